@@ -14,6 +14,8 @@ import sys
 import zlib
 
 TIME = 1700000000  # the corpus files' modification time
+# The large member of the screenshot cases: wider than the progress window's path line.
+LONG_PATH = "data/archives/large-sample-data/installer-images/2026-12/big.bin"
 
 
 def crc16(data):
@@ -179,12 +181,13 @@ def main():
                               program="bin\\launched.exe", name="crc-test"), [launched, damaged[:-1]])
     write_case(work, stub, "nofolder",
                settings_block(target="bin\\launched.exe", startmenu=2, desktop=2, name="nofolder-test"), basic)
-    # For scripts/screenshots.sh: a dialog with every kind of check box, and a long path.
+    # For scripts/screenshots.sh and the layout scenario: a dialog with every kind of check
+    # box, and a path too wide for the progress window's line at any DPI.
     write_case(work, stub, "shots",
                settings_block(title="サンプル インストーラ", program_files=True, destination="Zolt\\サンプル",
                               target="bin\\launched.exe", startmenu=3, desktop=1, sendto=2),
                [member("documents/manuals/japanese/setup-guide/readme.txt", b"readme\r\n"),
-                zero_member("data/archives/large-sample-data/big.bin", big_mib << 20)])
+                zero_member(LONG_PATH, big_mib << 20)])
     # The planted-DLL scenario: with the dialog (and a shortcut, which brings in COM), and
     # without settings, so without the dialog.
     write_case(work, stub, "planted",
@@ -248,7 +251,7 @@ def main():
                settings_block(title="Sample installer", program_files=True, destination="Zolt\\Sample",
                               target="bin\\launched.exe", startmenu=3, desktop=1, sendto=2),
                [member("documents/manuals/english/setup-guide/readme.txt", b"readme\r\n"),
-                zero_member("data/archives/large-sample-data/big.bin", big_mib << 20)])
+                zero_member(LONG_PATH, big_mib << 20)])
     for name, shortcut in (("abort", "abort-test"), ("close", "close-test")):
         write_case(work, stub, name,
                    settings_block(title="中断テスト", target="bin\\launched.exe", startmenu=2,
