@@ -247,7 +247,8 @@ void ProgressWindow::showMemberPath(const wchar_t* path) {
   // A path too long for the buffer keeps its end, where the member's own name is.
   const int whole = textLength(path);
   if (whole >= MAX_PATH) path += whole - (MAX_PATH - 1);
-  // The separator before the name; a directory entry's final "/" is part of its name.
+  // full: the path with "\" for "/". nameSeparator: the separator before the file name (a
+  // directory entry's final "/" belongs to its name), -1 when there is no folder.
   wchar_t full[MAX_PATH];
   int length = 0, nameSeparator = -1;
   for (; path[length]; ++length) {
