@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "platform/characters.h"
 #include "platform/platform.h"
 
 namespace {
@@ -173,7 +174,7 @@ void WideString::assignFromAnsi(const char* text) {
 void WideString::replaceSeparators(char16_t unit) {
   if (data_ == nullptr) return;
   for (char16_t* p = data_; *p != 0; ++p) {
-    if (*p == u'/' || *p == u'\\' || *p == 0xFFFF) *p = unit;
+    if (isPathSeparator(*p) || *p == 0xFFFF) *p = unit;
   }
 }
 
