@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/stub_language.h"
+#include "support/ci.h"
 #include "support/lzh_test_archive.h"
 #include "support/zsfx_runner.h"
 
@@ -50,7 +51,7 @@ class ZsfxCli : public testing::Test {
  protected:
   void SetUp() override {
     if (zsfxUnderWine() && !fs::exists(std::getenv("ZOLT_ZSFX_EXE"))) {
-      if (std::getenv("CI")) FAIL() << "zsfx.exe was not built";
+      if (runningInCi()) FAIL() << "zsfx.exe was not built";
       GTEST_SKIP() << "zsfx.exe is not built (cmake --preset windows)";
     }
     dir_ = makeTempDir("cli");
