@@ -1,12 +1,11 @@
 #include "core/temporary_name.h"
 
+#include "platform/characters.h"
 #include "platform/platform.h"
 
 namespace {
 
 constexpr char16_t kSuffix[] = u".zsfx-part";
-
-char16_t asciiUpper(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }
 
 // Suffix i is kSuffix, followed by the digit i from 1 on.
 WideString suffix(int i) {

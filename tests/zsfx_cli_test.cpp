@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "core/stub_language.h"
+#include "support/ci.h"
 #include "support/lzh_test_archive.h"
 #include "support/zsfx_runner.h"
 
@@ -49,7 +51,7 @@ class ZsfxCli : public testing::Test {
  protected:
   void SetUp() override {
     if (zsfxUnderWine() && !fs::exists(std::getenv("ZOLT_ZSFX_EXE"))) {
-      if (std::getenv("CI")) FAIL() << "zsfx.exe was not built";
+      if (runningInCi()) FAIL() << "zsfx.exe was not built";
       GTEST_SKIP() << "zsfx.exe is not built (cmake --preset windows)";
     }
     dir_ = makeTempDir("cli");
@@ -165,14 +167,16 @@ TEST_F(ZsfxCli, MakeRefusesWhatTheStubCouldNotRead) {
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_FALSE(fs::exists(path("c.exe")));
 
-  // make writes the language at byte 46 of the stub's DOS header, so a stub that keeps
+  // make writes the language into a byte of the stub's DOS header, so a stub that keeps
   // something else there is refused, with or without --lang.
   std::vector<unsigned char> taken = lzhtest::fakeStub();
-  taken[46] = 1;
+  taken[STUB_LANGUAGE_OFFSET] = 1;
   writeFile(path("taken.exe"), taken);
   run = runZsfx({"make", "-o", zsfxPath(path("e.exe")), "--stub", zsfxPath(path("taken.exe")), "--archive", archive});
   EXPECT_EQ(run.exitCode, 2);
-  EXPECT_NE(run.err.find("byte 46, where make writes the language, holds 1"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("byte " + std::to_string(STUB_LANGUAGE_OFFSET) + ", where make writes the language, holds 1"),
+            std::string::npos)
+      << run.err;
   EXPECT_FALSE(fs::exists(path("e.exe")));
 
   for (const std::vector<std::string>& bad : {std::vector<std::string>{"--desktop", "maybe"}, {"--lang", "fr"}}) {
@@ -185,7 +189,7 @@ TEST_F(ZsfxCli, MakeRefusesWhatTheStubCouldNotRead) {
   EXPECT_NE(run.err.find("--lang wants ja, en or auto"), std::string::npos) << run.err;
 }
 
-// The stub's language travels in byte 46 of its DOS header, in the copy that make writes:
+// The stub's language travels in a byte of its DOS header, in the copy that make writes:
 // the stub on disk keeps its 0, the rest of the output is the same for every language, and
 // without --lang the byte stays 0 (Japanese), so such a file is the one --lang ja makes.
 TEST_F(ZsfxCli, MakeWritesTheLanguageIntoItsCopyOfTheStub) {
@@ -217,8 +221,8 @@ TEST_F(ZsfxCli, MakeWritesTheLanguageIntoItsCopyOfTheStub) {
     for (size_t i = 0; i < made.size(); ++i) {
       if (made[i] != plain[i]) differences.push_back(i);
     }
-    EXPECT_EQ(differences, c.byte == 0 ? std::vector<size_t>{} : std::vector<size_t>{46});
-    EXPECT_EQ(made[46], c.byte);
+    EXPECT_EQ(differences, c.byte == 0 ? std::vector<size_t>{} : std::vector<size_t>{STUB_LANGUAGE_OFFSET});
+    EXPECT_EQ(made[STUB_LANGUAGE_OFFSET], c.byte);
     run = runZsfx({"settings", zsfxPath(path("lang.exe"))});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.out.find(c.line), std::string::npos) << run.out;
@@ -227,7 +231,7 @@ TEST_F(ZsfxCli, MakeWritesTheLanguageIntoItsCopyOfTheStub) {
 
   // A byte that no --lang writes: the trailer does not cover the stub, so the file still reads.
   std::vector<unsigned char> odd = plain;
-  odd[46] = 7;
+  odd[STUB_LANGUAGE_OFFSET] = 7;
   writeFile(path("odd.exe"), odd);
   run = runZsfx({"settings", zsfxPath(path("odd.exe"))});
   EXPECT_EQ(run.exitCode, 0) << run.err;

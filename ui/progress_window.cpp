@@ -163,7 +163,7 @@ void ProgressWindow::onRunEnded(bool aborted) {
   } else if (!aborted && !closing_) {
     // A shortcut that cannot be made does not keep the program from being started.
     bool done = true;
-    if (app.settings.complete == 1) done = makeShortcuts(app, window_);
+    if (app.settings.complete == 1) done = makeShortcuts(app);
     if (!app.settings.programToRun.isEmpty() && !switches_.noRun) done &= runProgram(app, window_);
     exitCode = done ? exit_code::ok : exit_code::failed;
   }

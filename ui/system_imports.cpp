@@ -26,7 +26,7 @@
   DLL(kernel32) FUNCTION(GetUserDefaultUILanguage)                                                    \
   DLL(ole32) FUNCTION(CoCreateInstance) FUNCTION(CoInitialize) FUNCTION(CoUninitialize)               \
   DLL(shell32) FUNCTION(ILFree) FUNCTION(SHBrowseForFolderW) FUNCTION(SHChangeNotify)                 \
-  FUNCTION(SHGetFolderLocation) FUNCTION(SHGetPathFromIDListEx) FUNCTION(SHGetSpecialFolderLocation)  \
+  FUNCTION(SHGetFolderLocation) FUNCTION(SHGetPathFromIDListEx)                                      \
   FUNCTION(ShellExecuteW)                                                                             \
   DLL(user32) FUNCTION(CheckDlgButton) FUNCTION(CreateDialogParamW) FUNCTION(DefDlgProcW)              \
   FUNCTION(DestroyWindow) FUNCTION(DialogBoxParamW) FUNCTION(DispatchMessageW) FUNCTION(EnableWindow) \

@@ -8,6 +8,7 @@ The archives are written here with level-2 headers and stored (-lh0-) members; t
 to run is a copy of the driver named launched.exe. A copy of the stub goes to WORKDIR too.
 """
 import os
+import re
 import shutil
 import struct
 import sys
@@ -99,10 +100,19 @@ def write_case(work, stub, name, settings, parts):
         out.write(b"\x00")
 
 
+def stub_language_offset():
+    """The file offset of the stub's language byte, from the one definition the stub and zsfx
+    use (core/stub_language.h)."""
+    header = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "core", "stub_language.h")
+    with open(header, encoding="utf-8") as text:
+        return int(re.search(r"STUB_LANGUAGE_OFFSET = (\d+);", text.read()).group(1))
+
+
 def with_language(stub, value):
-    """The stub with its language byte (file offset 46) set, as zsfx make --lang sets it."""
-    assert stub[46] == 0
-    return stub[:46] + bytes([value]) + stub[47:]
+    """The stub with its language byte set, as zsfx make --lang sets it."""
+    at = stub_language_offset()
+    assert stub[at] == 0
+    return stub[:at] + bytes([value]) + stub[at + 1:]
 
 
 TRAILER_MARK = b"\x00ZSFXCRC"
@@ -236,7 +246,7 @@ def main():
     write_case(work, stub, "keys", settings_block(destination="out", target="one.txt", startmenu=1, desktop=1,
                                                   sendto=1, name="keys-test"),
                [member("one.txt", original("one.txt")), zero_member("big.bin", 4 * big_mib << 20)])
-    # The same stub as zsfx make --lang writes it: byte 46 of its DOS header 1 (English) or 2
+    # The same stub as zsfx make --lang writes it: its language byte 1 (English) or 2
     # (the user's display language).
     english = with_language(stub, 1)
     write_case(work, english, "en-cancel", settings_block(destination="out", sendto=1), basic)

@@ -14,6 +14,7 @@
 #include "core/file_object.h"
 #include "core/payload_check.h"
 #include "core/payload_offset.h"
+#include "core/settings_layout.h"
 #include "pack/file_access.h"
 #include "pack/pack.h"
 #include "pack/quoted_path.h"
@@ -86,9 +87,9 @@ int checkStub(const fs::path& stubPath) {
 
 bool parseOption(const std::string& value, uint8_t& option) {
   if (value == "off") option = 0;
-  else if (value == "on") option = 2;
-  else if (value == "ask-on") option = 3;
-  else if (value == "ask-off") option = 1;
+  else if (value == "on") option = OPTION_ON;
+  else if (value == "ask-on") option = OPTION_ON | OPTION_CHANGEABLE;
+  else if (value == "ask-off") option = OPTION_CHANGEABLE;
   else return false;
   return true;
 }

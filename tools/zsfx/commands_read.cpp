@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/app.h"
+#include "core/destination.h"
 #include "core/extract.h"
 #include "core/lzh_header.h"
 #include "core/member_walk.h"
@@ -194,15 +195,6 @@ ExtractionRun* g_signalledRun = nullptr;
 extern "C" void abortRun(int) {
   if (g_signalledRun != nullptr) g_signalledRun->abort();
 }
-
-// Makes dir exist and the current directory, as the stub does with its destination.
-bool enterDestination(const std::u16string& dir) {
-  if (platform::setCurrentDirectory(dir.c_str())) return true;
-  std::u16string withSeparator = dir;
-  if (!withSeparator.empty() && withSeparator.back() != u'\\' && withSeparator.back() != u'/') withSeparator += u'/';
-  return createFolderChain(withSeparator.c_str()) && platform::setCurrentDirectory(dir.c_str());
-}
-
 }  // namespace
 
 int runExtract(const Arguments& args) {
@@ -225,11 +217,17 @@ int runExtract(const Arguments& args) {
              std::to_string(need.available / 1000000) + " MB free\n");
     return EXIT_MEMBER_FAILED;
   }
-  if (!options.directory.empty() && !enterDestination(options.directory)) {
-    printErr("zsfx: " + toUtf8(options.directory) + ": フォルダを作成できません\n");
-    return EXIT_MEMBER_FAILED;
+  // The stub's step: the folder is created and entered, or written into through full paths
+  // when it is too long to be the current directory.
+  if (!options.directory.empty()) {
+    app.destinationFolder = WideString(options.directory.c_str());
+    if (!enterDestination(app)) {
+      printErr("zsfx: " + toUtf8(options.directory) + ": フォルダを作成できません: " +
+               toUtf8(systemErrorText(platform::lastError()).c_str()) + "\n");
+      return EXIT_MEMBER_FAILED;
+    }
   }
-  app.destinationFolder = currentDirectoryPath();
+  if (app.outputBase.isEmpty()) app.destinationFolder = currentDirectoryPath();
 
   // Ctrl-C, a kill and a closed terminal act like the abort button: the member being
   // written goes with its temporary file, and its target keeps what it held.

@@ -5,12 +5,12 @@
 #include "core/member_kind.h"
 #include "core/member_walk.h"
 #include "core/output_paths.h"
+#include "platform/characters.h"
 #include "platform/platform.h"
 
 char16_t windowsUpperCase(char16_t c) {
   const auto minus = [c](int d) { return static_cast<char16_t>(c - d); };
-  if (c >= u'a' && c <= u'z') return minus(32);
-  if (c < 0xB5) return c;
+  if (c < 0xB5) return asciiUpper(c);
   if (c == 0xB5) return 0x39C;  // micro sign: Greek capital mu
   if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return minus(32);
   if (c == 0xFF) return 0x178;
