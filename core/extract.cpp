@@ -63,7 +63,7 @@ bool extractFile(SfxApp& app, const LzhHeader& header, const WideString& path, i
     return false;
   }
   const DecodeResult result =
-      decodeMember(app.run, *app.archiveFile, *output, header.originalSize, header.packedSize, method);
+      decodeMember(app.run, app.archive, header.dataOffset, *output, header.originalSize, header.packedSize, method);
   output.reset();  // closed before it is renamed, deleted or given its time
   bool done = !app.run.aborted() && acceptDecodedMember(app, header, path, result);
   if (done) {

@@ -33,7 +33,6 @@ std::vector<std::pair<std::u16string, std::u16string>> findNameClashes(SfxApp& a
   // The folded target of every file member, with the stored path that first wrote it. A
   // directory entry merges with a folder of any case and clashes with nothing.
   std::map<std::u16string, std::u16string> written;
-  if (!app.archiveFile->seek(app.archiveStart, platform::SEEK_FROM_BEGIN)) return clashes;
   LzhHeader header;
   forEachMember(
       app, header,
@@ -48,6 +47,5 @@ std::vector<std::pair<std::u16string, std::u16string>> findNameClashes(SfxApp& a
         return true;
       },
       HeaderRejections::quiet);
-  app.archiveFile->seek(app.archiveStart, platform::SEEK_FROM_BEGIN);
   return clashes;
 }

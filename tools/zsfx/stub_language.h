@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-class FileObject;
+class ReadContext;
 
 // File offset of the language byte: the first of the DOS header's reserved words after the
 // "LHA's SFX " mark (offsets 36..45) that the build stamps. The linker leaves these words
@@ -21,4 +21,4 @@ bool parseStubLanguage(const std::string& name, uint8_t& value);
 // The name --lang gives a byte, or "unknown (N)".
 std::string stubLanguageName(uint8_t value);
 // The language byte of the stub at the start of file; false when it cannot be read.
-bool readStubLanguage(FileObject& file, uint8_t& value);
+bool readStubLanguage(const ReadContext& file, uint8_t& value);
