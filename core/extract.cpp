@@ -22,6 +22,14 @@ void showMemberFailure(SfxApp& app, const char16_t* before, const WideString& pa
   showWarning(app, failureText(before, path, after, error, reason));
 }
 
+// "ファイル <path><after>": a member's failure that has no system reason to go with it.
+WideString fileMessage(const RunTexts& texts, const WideString& path, Text after) {
+  WideString text(texts[Text::fileBefore]);
+  text.append(path);
+  text.appendText(texts[after]);
+  return text;
+}
+
 // Where a member's path (relative, made safe) is written: below the current directory, or
 // below app.outputBase when the destination is too long to be the current directory.
 WideString outputPathOf(const SfxApp& app, const WideString& path) {
@@ -90,6 +98,12 @@ bool acceptDecodedMember(SfxApp& app, const LzhHeader& header, const WideString&
       app.errorFlag = 1;
       showWarning(app, corruptedFileText(app.texts, path));
       return false;
+    case DecodeStatus::outOfMemory:
+      // Only this member's buffers did not fit; the run ends here all the same, as after
+      // any failed member, rather than the process ending without a word.
+      app.errorFlag = 1;
+      showWarning(app, fileMessage(app.texts, path, Text::noMemoryAfter));
+      return false;
     case DecodeStatus::ok:
     case DecodeStatus::aborted:
       break;
@@ -103,10 +117,7 @@ bool acceptDecodedMember(SfxApp& app, const LzhHeader& header, const WideString&
 }
 
 WideString corruptedFileText(const RunTexts& texts, const WideString& path) {
-  WideString text(texts[Text::fileBefore]);
-  text.append(path);
-  text.appendText(texts[Text::corruptedAfter]);
-  return text;
+  return fileMessage(texts, path, Text::corruptedAfter);
 }
 
 bool checkFolderClash(SfxApp& app, const WideString& target, const WideString& path) {

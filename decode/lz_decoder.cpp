@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <type_traits>
+#include <new>
 
 #include "decode/crc16.h"
 #include "decode/match_copy.h"
@@ -35,15 +35,19 @@ class OutputWindow {
   static constexpr size_t kSlackBytes = 512;
 
   // Only the history starts with known bytes: block and slack are written before they are
-  // read, so they are left as allocated.
+  // read, so they are left as allocated. Without the memory, allocated() is false and the
+  // window must not be used.
   OutputWindow(unsigned dictionaryBits, DecodeSink& sink)
       : windowBytes_(size_t{1} << dictionaryBits),
-        buffer_(new uint8_t[windowBytes_ + kBlockBytes + kSlackBytes]),
+        buffer_(new (std::nothrow) uint8_t[windowBytes_ + kBlockBytes + kSlackBytes]),
         sink_(sink) {
+    if (!buffer_) return;
     std::memset(buffer_.get(), 0x20, windowBytes_);
     cursor_ = buffer_.get() + windowBytes_;
     flushed_ = cursor_;
   }
+
+  bool allocated() const { return buffer_ != nullptr; }
 
   uint8_t* history() { return buffer_.get(); }
   uint8_t* cursor() const { return cursor_; }
@@ -73,8 +77,8 @@ class OutputWindow {
   size_t windowBytes_;
   std::unique_ptr<uint8_t[]> buffer_;
   DecodeSink& sink_;
-  uint8_t* cursor_;
-  uint8_t* flushed_;
+  uint8_t* cursor_ = nullptr;
+  uint8_t* flushed_ = nullptr;
   uint16_t crc_ = 0;
 };
 
@@ -96,42 +100,35 @@ DecodeResult decodeWith(Codec& codec, PackedInput& input, OutputWindow& window, 
     // tree by and what the LArc methods turn positions into distances with.
     const uint32_t countBase = static_cast<uint32_t>(produced) - static_cast<uint32_t>(out - window.history());
     while (out < stop) {
-      // The packed data ran out (or the archive ended inside it): stop before inventing
-      // more output from 0 bits.
-      if (in.failed()) [[unlikely]] {
+      // Damage, found by the input (the packed data ran out, or the archive ended inside
+      // it) or by the codec (a code that cannot be valid): stop before inventing more output.
+      // The item that found it left a harmless literal or match in the window, which is
+      // never written out.
+      if (in.damaged()) [[unlikely]] {
         result.status = DecodeStatus::damaged;
         return result;
       }
-      // -lh4- to -lh7- run their hot loop with the bit state in registers; the item-by-item
-      // path below reads their block headers and the last bytes of the packed data.
-      if constexpr (std::is_same_v<Codec, StaticHuffmanCodec>) {
-        bool damaged = false;
-        out = codec.decodeFast(in, out, stop, distanceMask, damaged);
-        if (damaged) {
-          result.status = DecodeStatus::damaged;
-          return result;
-        }
-        if (out >= stop) break;
+      // A codec with a hot loop (the bit state in registers) runs it first; the item-by-item
+      // path below reads its block headers and the last bytes of the packed data.
+      if constexpr (Codec::kHasFastLoop) {
+        out = codec.decodeFast(in, out, stop, distanceMask);
+        if (out >= stop || in.damaged()) continue;
       }
       const uint32_t symbol = codec.nextSymbol(in);
       if (symbol < 256) {
         *out++ = static_cast<uint8_t>(symbol);
         continue;
       }
-      if (symbol == kDamagedValue) [[unlikely]] {
-        result.status = DecodeStatus::damaged;
-        return result;
-      }
       const uint32_t length = symbol - Codec::kLengthBias;
       const uint32_t position =
           codec.nextPosition(in, countBase + static_cast<uint32_t>(out - window.history()));
-      if (position == kDamagedValue) [[unlikely]] {
-        result.status = DecodeStatus::damaged;
-        return result;
-      }
       // Positions are taken modulo the window size (a -lh4- position can name up to 8191).
       copyMatch(out, (position & distanceMask) + 1, length);
       out += length;
+    }
+    if (in.damaged()) [[unlikely]] {
+      result.status = DecodeStatus::damaged;
+      return result;
     }
     produced += static_cast<uint64_t>(out - blockStart);
     if (produced > originalSize) {
@@ -140,7 +137,7 @@ DecodeResult decodeWith(Codec& codec, PackedInput& input, OutputWindow& window, 
       return result;
     }
     window.setCursor(out);
-    // An abort leaves what the window holds unwritten.
+    // A stopped run leaves what the window holds unwritten.
     if (!sink.keepGoing(produced)) {
       result.status = DecodeStatus::aborted;
       result.crc = window.crc();
@@ -155,7 +152,7 @@ DecodeResult decodeWith(Codec& codec, PackedInput& input, OutputWindow& window, 
   }
   // The member was decoded from bytes that the archive did not hold in full, or its last
   // items read further past the packed data than a valid stream's look-ahead does.
-  if (in.failed() || in.consumedPastSlack()) result.status = DecodeStatus::damaged;
+  if (in.damaged() || in.consumedPastSlack()) result.status = DecodeStatus::damaged;
   result.crc = window.crc();
   return result;
 }
@@ -163,16 +160,20 @@ DecodeResult decodeWith(Codec& codec, PackedInput& input, OutputWindow& window, 
 template <class Codec, class... Args>
 DecodeResult run(unsigned dictionaryBits, PackedInput& input, uint64_t originalSize, DecodeSink& sink,
                  Args... args) {
+  // Neither the codec (its tables, up to some 100 KiB) nor the window is worth ending the
+  // process for: without them this member fails as outOfMemory, and the run says so.
   // Default-initialised: every codec builds its tables before it reads them, so clearing
   // tens of KiB for each member would be wasted.
   std::unique_ptr<Codec> codec;
   if constexpr (sizeof...(Args) == 0) {
-    codec = std::make_unique_for_overwrite<Codec>();
+    codec.reset(new (std::nothrow) Codec);
   } else {
-    codec = std::make_unique<Codec>(args...);
+    codec.reset(new (std::nothrow) Codec(args...));
   }
+  if (!codec) return outOfMemoryResult();
   OutputWindow window(dictionaryBits, sink);
-  if constexpr (std::is_same_v<Codec, Lz5Codec>) Lz5Codec::fillInitialWindow(window.history());
+  if (!window.allocated()) return outOfMemoryResult();
+  if constexpr (Codec::kHasInitialPattern) Codec::fillInitialWindow(window.history());
   return decodeWith(*codec, input, window, dictionaryBits, originalSize, sink);
 }
 
