@@ -22,14 +22,6 @@ void showMemberFailure(SfxApp& app, const char16_t* before, const WideString& pa
   showWarning(app, failureText(before, path, after, error, reason));
 }
 
-// "ファイル <path><after>": a member's failure that has no system reason to go with it.
-WideString fileMessage(const RunTexts& texts, const WideString& path, Text after) {
-  WideString text(texts[Text::fileBefore]);
-  text.append(path);
-  text.appendText(texts[after]);
-  return text;
-}
-
 // Where a member's path (relative, made safe) is written: below the current directory, or
 // below app.outputBase when the destination is too long to be the current directory.
 WideString outputPathOf(const SfxApp& app, const WideString& path) {
@@ -90,34 +82,33 @@ bool extractFile(SfxApp& app, const LzhHeader& header, const WideString& path, i
 
 bool acceptDecodedMember(SfxApp& app, const LzhHeader& header, const WideString& path,
                          const DecodeResult& result) {
+  Text after = Text::corruptedAfter;
   switch (result.status) {
     case DecodeStatus::writeFailed:
       showMemberFailure(app, app.texts[Text::fileBefore], path, app.texts[Text::cannotWriteAfter], result.systemError);
       return false;
     case DecodeStatus::damaged:
-      app.errorFlag = 1;
-      showWarning(app, corruptedFileText(app.texts, path));
-      return false;
+      break;
     case DecodeStatus::outOfMemory:
       // Only this member's buffers did not fit; the run ends here all the same, as after
       // any failed member, rather than the process ending without a word.
-      app.errorFlag = 1;
-      showWarning(app, fileMessage(app.texts, path, Text::noMemoryAfter));
-      return false;
+      after = Text::noMemoryAfter;
+      break;
     case DecodeStatus::ok:
     case DecodeStatus::aborted:
+      if (header.hasCrc == 0 || result.crc == header.crc) return true;
       break;
   }
-  if (header.hasCrc != 0 && result.crc != header.crc) {
-    app.errorFlag = 1;
-    showWarning(app, corruptedFileText(app.texts, path));
-    return false;
-  }
-  return true;
+  app.errorFlag = 1;
+  showWarning(app, fileFailureText(app.texts, path, after));
+  return false;
 }
 
-WideString corruptedFileText(const RunTexts& texts, const WideString& path) {
-  return fileMessage(texts, path, Text::corruptedAfter);
+WideString fileFailureText(const RunTexts& texts, const WideString& path, Text after) {
+  WideString text(texts[Text::fileBefore]);
+  text.append(path);
+  text.appendText(texts[after]);
+  return text;
 }
 
 bool checkFolderClash(SfxApp& app, const WideString& target, const WideString& path) {

@@ -27,6 +27,7 @@ bool checkFolderClash(SfxApp& app, const WideString& target, const WideString& p
 void setMemberTime(const WideString& path, const LzhHeader& header);
 void notifyShellCreated(SfxApp& app, const WideString& storedPath);
 
-// Corrupted-file text, "ファイル %s が壊れています。" in texts' language, built for a path
+// A file member's failure that has no system reason to go with it, "ファイル %s<after>" in
+// texts' language ("ファイル %s が壊れています。" for Text::corruptedAfter), built for a path
 // of any length.
-WideString corruptedFileText(const RunTexts& texts, const WideString& path);
+WideString fileFailureText(const RunTexts& texts, const WideString& path, Text after);

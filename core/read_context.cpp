@@ -10,13 +10,6 @@ void ReadContext::close() {
   memorySize_ = 0;
 }
 
-void ReadContext::useMemory(const uint8_t* bytes, size_t size) {
-  close();
-  memory_ = bytes;
-  memorySize_ = bytes == nullptr ? 0 : size;
-  inMemory_ = true;
-}
-
 bool ReadContext::openFile(const char16_t* path) {
   close();
   file_ = platform::openFile(path, platform::GENERIC_READ_ACCESS, platform::SHARE_READ,
@@ -31,9 +24,9 @@ int64_t ReadContext::readAt(uint64_t offset, void* buffer, size_t count) const {
     if (n != 0) std::memcpy(buffer, memory_ + offset, n);
     return static_cast<int64_t>(n);
   }
-  if (!platform::isOpen(file_)) return -1;
   // The system reads at most 2^31 - 1 bytes a call: a larger count is served in pieces.
   auto* bytes = static_cast<uint8_t*>(buffer);
+  // A closed file fails in readFileAt.
   size_t done = 0;
   while (done < count) {
     const size_t left = count - done;

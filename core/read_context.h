@@ -21,7 +21,13 @@ class ReadContext {
   ~ReadContext() { close(); }
 
   // Reads from bytes[0 .. size), which are not copied and must outlive the context.
-  void useMemory(const uint8_t* bytes, size_t size);
+  // (Inline: the stub, which reads files only, then carries none of it.)
+  void useMemory(const uint8_t* bytes, size_t size) {
+    close();
+    memory_ = bytes;
+    memorySize_ = bytes == nullptr ? 0 : size;
+    inMemory_ = true;
+  }
   // Opens the file read-only, others may read it too. False, with the system's error as the
   // last error, when it cannot be opened.
   bool openFile(const char16_t* path);

@@ -82,6 +82,48 @@ class OutputWindow {
   uint16_t crc_ = 0;
 };
 
+// The end of one block of output, the same for every codec and so compiled once: the block
+// is judged (damage found while decoding it, a last match running past the member's size),
+// then the sink is asked whether to go on and the block is written. False, with result
+// filled in, when the member ends here.
+bool endBlock(const BitInput& in, OutputWindow& window, uint8_t* out, uint64_t originalSize, uint64_t& produced,
+              DecodeSink& sink, DecodeResult& result) {
+  if (in.damaged()) [[unlikely]] {
+    result.status = DecodeStatus::damaged;
+    return false;
+  }
+  produced += static_cast<uint64_t>(out - window.cursor());
+  if (produced > originalSize) {
+    // The last match runs past the member's size: no valid stream does that.
+    result.status = DecodeStatus::damaged;
+    return false;
+  }
+  window.setCursor(out);
+  // A stopped run leaves what the window holds unwritten.
+  if (!sink.keepGoing(produced)) {
+    result.status = DecodeStatus::aborted;
+    result.crc = window.crc();
+    return false;
+  }
+  if (!window.flush()) {
+    result.status = DecodeStatus::writeFailed;
+    result.systemError = sink.systemError();
+    result.crc = window.crc();
+    return false;
+  }
+  return true;
+}
+
+// The end of a member whose every byte was produced, also compiled once.
+DecodeResult endMember(const BitInput& in, const OutputWindow& window) {
+  DecodeResult result;
+  // The member was decoded from bytes that the archive did not hold in full, or its last
+  // items read further past the packed data than a valid stream's look-ahead does.
+  if (in.damaged() || in.consumedPastSlack()) result.status = DecodeStatus::damaged;
+  result.crc = window.crc();
+  return result;
+}
+
 template <class Codec>
 DecodeResult decodeWith(Codec& codec, PackedInput& input, OutputWindow& window, unsigned dictionaryBits,
                         uint64_t originalSize, DecodeSink& sink) {
@@ -92,7 +134,6 @@ DecodeResult decodeWith(Codec& codec, PackedInput& input, OutputWindow& window, 
   uint64_t produced = 0;
   while (produced < originalSize) {
     uint8_t* out = window.cursor();
-    uint8_t* const blockStart = out;
     // Stop at the end of the block or of the member, whichever comes first.
     const uint64_t room = std::min<uint64_t>(window.blockEnd() - out, originalSize - produced);
     uint8_t* const stop = out + room;
@@ -126,42 +167,16 @@ DecodeResult decodeWith(Codec& codec, PackedInput& input, OutputWindow& window, 
       copyMatch(out, (position & distanceMask) + 1, length);
       out += length;
     }
-    if (in.damaged()) [[unlikely]] {
-      result.status = DecodeStatus::damaged;
-      return result;
-    }
-    produced += static_cast<uint64_t>(out - blockStart);
-    if (produced > originalSize) {
-      // The last match runs past the member's size: no valid stream does that.
-      result.status = DecodeStatus::damaged;
-      return result;
-    }
-    window.setCursor(out);
-    // A stopped run leaves what the window holds unwritten.
-    if (!sink.keepGoing(produced)) {
-      result.status = DecodeStatus::aborted;
-      result.crc = window.crc();
-      return result;
-    }
-    if (!window.flush()) {
-      result.status = DecodeStatus::writeFailed;
-      result.systemError = sink.systemError();
-      result.crc = window.crc();
-      return result;
-    }
+    if (!endBlock(in, window, out, originalSize, produced, sink, result)) return result;
   }
-  // The member was decoded from bytes that the archive did not hold in full, or its last
-  // items read further past the packed data than a valid stream's look-ahead does.
-  if (in.damaged() || in.consumedPastSlack()) result.status = DecodeStatus::damaged;
-  result.crc = window.crc();
-  return result;
+  return endMember(in, window);
 }
 
 template <class Codec, class... Args>
-DecodeResult run(unsigned dictionaryBits, PackedInput& input, uint64_t originalSize, DecodeSink& sink,
-                 Args... args) {
-  // Neither the codec (its tables, up to some 100 KiB) nor the window is worth ending the
-  // process for: without them this member fails as outOfMemory, and the run says so.
+DecodeResult run(OutputWindow& window, unsigned dictionaryBits, PackedInput& input, uint64_t originalSize,
+                 DecodeSink& sink, Args... args) {
+  // The codec's tables (up to some 100 KiB) are not worth ending the process for either:
+  // without them this member fails as outOfMemory, and the run says so.
   // Default-initialised: every codec builds its tables before it reads them, so clearing
   // tens of KiB for each member would be wasted.
   std::unique_ptr<Codec> codec;
@@ -171,8 +186,6 @@ DecodeResult run(unsigned dictionaryBits, PackedInput& input, uint64_t originalS
     codec.reset(new (std::nothrow) Codec(args...));
   }
   if (!codec) return outOfMemoryResult();
-  OutputWindow window(dictionaryBits, sink);
-  if (!window.allocated()) return outOfMemoryResult();
   if constexpr (Codec::kHasInitialPattern) Codec::fillInitialWindow(window.history());
   return decodeWith(*codec, input, window, dictionaryBits, originalSize, sink);
 }
@@ -180,24 +193,23 @@ DecodeResult run(unsigned dictionaryBits, PackedInput& input, uint64_t originalS
 }  // namespace
 
 DecodeResult decodeMethod(int methodNumber, PackedInput& input, uint64_t originalSize, DecodeSink& sink) {
+  if (!isCompressedMethod(methodNumber)) return damagedResult();
   const unsigned bits = dictionaryBitsOf(methodNumber);
+  // One window for every method, made here once rather than in each codec's decoder.
+  OutputWindow window(bits, sink);
+  if (!window.allocated()) return outOfMemoryResult();
   switch (methodNumber) {
     case METHOD_LH1:
-      return run<Lh1Codec>(bits, input, originalSize, sink);
+      return run<Lh1Codec>(window, bits, input, originalSize, sink);
     case METHOD_LH2:
-      return run<Lh2Codec>(bits, input, originalSize, sink);
+      return run<Lh2Codec>(window, bits, input, originalSize, sink);
     case METHOD_LH3:
-      return run<Lh3Codec>(bits, input, originalSize, sink);
-    case METHOD_LH4:
-    case METHOD_LH5:
-    case METHOD_LH6:
-    case METHOD_LH7:
-      return run<StaticHuffmanCodec>(bits, input, originalSize, sink, bits);
+      return run<Lh3Codec>(window, bits, input, originalSize, sink);
     case METHOD_LZS:
-      return run<LzsCodec>(bits, input, originalSize, sink);
+      return run<LzsCodec>(window, bits, input, originalSize, sink);
     case METHOD_LZ5:
-      return run<Lz5Codec>(bits, input, originalSize, sink);
-    default:
-      return damagedResult();
+      return run<Lz5Codec>(window, bits, input, originalSize, sink);
+    default:  // -lh4- to -lh7-
+      return run<StaticHuffmanCodec>(window, bits, input, originalSize, sink, bits);
   }
 }

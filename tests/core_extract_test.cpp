@@ -447,7 +447,7 @@ TEST_F(Extraction, PathTooLongForTheSystemFailsItsMember) {
 
 TEST_F(Extraction, CorruptedTextShowsTheWholePath) {
   const WideString longPath(std::u16string(400, u'p').c_str());
-  const WideString text = corruptedFileText(RunTexts(), longPath);
+  const WideString text = fileFailureText(RunTexts(), longPath, Text::corruptedAfter);
   EXPECT_EQ(std::u16string(text.c_str()), u"ファイル " + std::u16string(400, u'p') + u" が壊れています。");
 }
 
