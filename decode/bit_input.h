@@ -153,3 +153,11 @@ class BitInput {
   uint32_t padBytes_ = 0;  // 0 bytes appended after the packed data
   bool damaged_ = false;
 };
+
+// Marks in damaged and gives the value a codec returns then: literal 0 or position 0. The
+// decode loop tests the input after every item and before it writes a block, so the byte or
+// match this puts in the window is never written out.
+inline uint32_t damagedSymbol(BitInput& in) {
+  in.markDamaged();
+  return 0;
+}

@@ -21,7 +21,6 @@
 #include <cstdint>
 
 #include "decode/bit_input.h"
-#include "decode/decode_status.h"
 #include "decode/static_huffman.h"
 
 class AdaptiveTrees {

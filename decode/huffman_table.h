@@ -20,7 +20,6 @@
 #include <cstdint>
 
 #include "decode/bit_input.h"
-#include "decode/decode_status.h"
 
 namespace huffman {
 

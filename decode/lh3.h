@@ -11,7 +11,6 @@
 #include <cstdint>
 
 #include "decode/bit_input.h"
-#include "decode/decode_status.h"
 #include "decode/huffman_table.h"
 #include "decode/static_huffman.h"
 

@@ -11,7 +11,6 @@
 #include <cstdint>
 
 #include "decode/bit_input.h"
-#include "decode/decode_status.h"
 #include "decode/huffman_table.h"
 
 inline constexpr unsigned kSymbolTableBits = 12;
@@ -21,13 +20,6 @@ inline constexpr unsigned kCodeLengthSymbols = 19;
 inline constexpr unsigned kMaxPositionSymbols = 17;
 static_assert(huffman::linksFit(kSymbolTableBits, kLh5Symbols));
 static_assert(huffman::linksFit(kSmallTableBits, kCodeLengthSymbols));
-
-// Marks in damaged and gives the value a codec returns then: literal 0 or position 0, which
-// the decode loop never writes out, since it tests the input before anything else.
-inline uint32_t damagedSymbol(BitInput& in) {
-  in.markDamaged();
-  return 0;
-}
 
 class StaticHuffmanCodec {
  public:
