@@ -9,7 +9,6 @@
 #include "core/member_walk.h"
 #include "core/output_paths.h"
 #include "core/temporary_name.h"
-#include "platform/platform.h"
 
 namespace {
 

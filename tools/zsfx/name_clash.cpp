@@ -5,7 +5,6 @@
 #include "core/member_kind.h"
 #include "core/member_walk.h"
 #include "core/output_paths.h"
-#include "platform/platform.h"
 
 char16_t windowsUpperCase(char16_t c) {
   const auto minus = [c](int d) { return static_cast<char16_t>(c - d); };
