@@ -63,7 +63,7 @@ bool extractFile(SfxApp& app, const LzhHeader& header, const WideString& path, i
     return false;
   }
   const DecodeResult result =
-      decodeMember(app.run, *app.archiveFile, *output, header.originalSize, header.packedSize, method);
+      decodeMember(app.run, app.archive, header.dataOffset, *output, header.originalSize, header.packedSize, method);
   output.reset();  // closed before it is renamed, deleted or given its time
   bool done = !app.run.aborted() && acceptDecodedMember(app, header, path, result);
   if (done) {
@@ -82,30 +82,32 @@ bool extractFile(SfxApp& app, const LzhHeader& header, const WideString& path, i
 
 bool acceptDecodedMember(SfxApp& app, const LzhHeader& header, const WideString& path,
                          const DecodeResult& result) {
+  Text after = Text::corruptedAfter;
   switch (result.status) {
     case DecodeStatus::writeFailed:
       showMemberFailure(app, app.texts[Text::fileBefore], path, app.texts[Text::cannotWriteAfter], result.systemError);
       return false;
     case DecodeStatus::damaged:
-      app.errorFlag = 1;
-      showWarning(app, corruptedFileText(app.texts, path));
-      return false;
+      break;
+    case DecodeStatus::outOfMemory:
+      // Only this member's buffers did not fit; the run ends here all the same, as after
+      // any failed member, rather than the process ending without a word.
+      after = Text::noMemoryAfter;
+      break;
     case DecodeStatus::ok:
     case DecodeStatus::aborted:
+      if (header.hasCrc == 0 || result.crc == header.crc) return true;
       break;
   }
-  if (header.hasCrc != 0 && result.crc != header.crc) {
-    app.errorFlag = 1;
-    showWarning(app, corruptedFileText(app.texts, path));
-    return false;
-  }
-  return true;
+  app.errorFlag = 1;
+  showWarning(app, fileFailureText(app.texts, path, after));
+  return false;
 }
 
-WideString corruptedFileText(const RunTexts& texts, const WideString& path) {
+WideString fileFailureText(const RunTexts& texts, const WideString& path, Text after) {
   WideString text(texts[Text::fileBefore]);
   text.append(path);
-  text.appendText(texts[Text::corruptedAfter]);
+  text.appendText(texts[after]);
   return text;
 }
 

@@ -16,8 +16,9 @@ void extractionWorker(SfxApp* app);
 // file member replaces its target only once it is whole and verified.
 bool extractMember(SfxApp& app, LzhHeader& header);
 // The verdict on a member that the decoder ran to its end without an abort: a write error,
-// damaged packed data or a CRC that differs from the header's fails it, after the failure
-// has been shown (a corrupted member also sets app.errorFlag). The run and zsfx test judge
+// damaged packed data, memory that could not be had or a CRC that differs from the header's
+// fails it, after the failure has been shown naming the member (a corrupted member and one
+// without memory also set app.errorFlag). The run and zsfx test judge
 // with it alike.
 bool acceptDecodedMember(SfxApp& app, const LzhHeader& header, const WideString& path,
                          const DecodeResult& result);
@@ -26,6 +27,7 @@ bool checkFolderClash(SfxApp& app, const WideString& target, const WideString& p
 void setMemberTime(const WideString& path, const LzhHeader& header);
 void notifyShellCreated(SfxApp& app, const WideString& storedPath);
 
-// Corrupted-file text, "ファイル %s が壊れています。" in texts' language, built for a path
+// A file member's failure that has no system reason to go with it, "ファイル %s<after>" in
+// texts' language ("ファイル %s が壊れています。" for Text::corruptedAfter), built for a path
 // of any length.
-WideString corruptedFileText(const RunTexts& texts, const WideString& path);
+WideString fileFailureText(const RunTexts& texts, const WideString& path, Text after);

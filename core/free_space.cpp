@@ -53,24 +53,21 @@ void appendMegabytes(WideString& text, uint64_t bytes, bool roundUp) {
 SpaceNeed measureSpaceNeed(SfxApp& app, const PayloadSurvey& survey, const WideString& destination) {
   SpaceNeed need;
   uint64_t replaced = 0;
-  if (app.archiveFile->seek(app.archiveStart, platform::SEEK_FROM_BEGIN)) {
-    LzhHeader header;
-    forEachMember(
-        app, header,
-        [&](const LzhHeader& member) {
-          if (classifyMember(member).kind != MemberKind::file) return true;
-          WideString target(destination);
-          target.ensureTrailingChar(u'/');
-          WideString path(member.path);
-          makeSafeMemberPath(path);
-          target.append(path);
-          uint64_t size = 0;
-          if (platform::fileSizeAt(target.c_str(), &size)) replaced += size;
-          return true;
-        },
-        HeaderRejections::quiet);
-    app.archiveFile->seek(app.archiveStart, platform::SEEK_FROM_BEGIN);
-  }
+  LzhHeader header;
+  forEachMember(
+      app, header,
+      [&](const LzhHeader& member) {
+        if (classifyMember(member).kind != MemberKind::file) return true;
+        WideString target(destination);
+        target.ensureTrailingChar(u'/');
+        WideString path(member.path);
+        makeSafeMemberPath(path);
+        target.append(path);
+        uint64_t size = 0;
+        if (platform::fileSizeAt(target.c_str(), &size)) replaced += size;
+        return true;
+      },
+      HeaderRejections::quiet);
   const uint64_t written = survey.totalBytes > replaced ? survey.totalBytes - replaced : 0;
   need.needed = written + survey.largestMember;
   need.known = freeSpaceNear(destination, &need.available);
