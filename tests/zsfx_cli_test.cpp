@@ -587,3 +587,57 @@ TEST_F(ZsfxCli, LegacyNamesRefuseWhatTheCodePageCannotSpell) {
     EXPECT_NE(run.err.find(bad[0] + " wants"), std::string::npos) << run.err;
   }
 }
+
+// The run's texts that zsfx prints follow the user's language, never the file's (the file
+// here is made with --lang en): Japanese when LC_ALL, else LC_MESSAGES, else LANG starts
+// with "ja", an empty variable counting as unset. Under Wine the same variables of the wine
+// process set its display language, which zsfx.exe reads with GetUserDefaultUILanguage, so
+// the rows hold there too. zsfx's own words are English either way.
+TEST_F(ZsfxCli, RunMessagesFollowTheUsersLanguage) {
+  writeFile(path("stub.exe"), lzhtest::fakeStub());
+  writeFile(path("afile"), {'x'});
+  const std::string japaneseDamaged = "ファイル corrupt.txt が壊れています。";
+  const std::string englishDamaged = "The file corrupt.txt is damaged.";
+  const struct {
+    std::vector<std::string> variables;
+    bool japanese;
+  } cases[] = {
+      {{}, false},
+      {{"LANG=C.UTF-8"}, false},
+      {{"LANG=ja_JP.UTF-8"}, true},
+      {{"LC_ALL=C.UTF-8", "LANG=ja_JP.UTF-8"}, false},
+      {{"LC_MESSAGES=ja_JP.UTF-8", "LANG=C.UTF-8"}, true},
+      {{"LC_ALL=", "LC_MESSAGES=", "LANG=ja_JP.UTF-8"}, true},
+      {{"LC_ALL=ja_JP.UTF-8", "LANG=en_US.UTF-8"}, true},
+  };
+  for (const auto& c : cases) {
+    std::string row;
+    for (const std::string& variable : c.variables) row += variable + " ";
+    SCOPED_TRACE(row);
+    fs::remove(path("en.exe"));
+    // make checks what it wraps, test reads it back, extract cannot create its folder.
+    const ZsfxRun made = runZsfx({"make", "-o", zsfxPath(path("en.exe")), "--stub", zsfxPath(path("stub.exe")),
+                                  "--archive", zsfxPath(corpus("headers/crc-mismatch.lzh")), "--no-settings",
+                                  "--lang", "en", "--force"},
+                                 c.variables);
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    const ZsfxRun tested = runZsfx({"test", zsfxPath(path("en.exe"))}, c.variables);
+    const ZsfxRun extracted = runZsfx(
+        {"extract", zsfxPath(corpus("headers/crc-mismatch.lzh")), "-C", zsfxPath(path("afile/sub"))}, c.variables);
+    EXPECT_EQ(tested.exitCode, 1);
+    EXPECT_EQ(extracted.exitCode, 1);
+    const std::string folder = zsfxPath(path("afile/sub"));
+    for (const ZsfxRun* run : {&made, &tested}) {
+      EXPECT_NE(run->err.find(c.japanese ? japaneseDamaged : englishDamaged), std::string::npos) << run->err;
+    }
+    EXPECT_NE(extracted.err.find(c.japanese ? "zsfx: フォルダ " + folder + " を作成できません。\n"
+                                            : "zsfx: The folder " + folder + " cannot be created.\n"),
+              std::string::npos)
+        << extracted.err;
+    if (c.japanese) continue;
+    for (const ZsfxRun* run : {&made, &tested, &extracted}) {
+      EXPECT_TRUE(std::all_of(run->err.begin(), run->err.end(), [](char b) { return static_cast<unsigned char>(b) < 0x80; }))
+          << "not English only:\n" << run->err;
+    }
+  }
+}
