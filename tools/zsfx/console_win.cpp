@@ -22,8 +22,8 @@ void prepareConsoleOutput() {
   SetConsoleOutputCP(CP_UTF8);
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
-  // The progress lines are redrawn with "\r" and ended with ESC [ K (erase to the end of the
-  // line), which a console only obeys with virtual-terminal processing on.
+  // The progress bar of test and extract ends with ESC [ K (erase to the end of the line),
+  // which a console only obeys with virtual-terminal processing on.
   const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
   DWORD mode = 0;
   if (GetConsoleMode(error, &mode)) SetConsoleMode(error, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
