@@ -705,7 +705,8 @@ TerminalRun runOnTerminal(const std::vector<std::string>& args) {
 }  // namespace
 
 // make and pack draw a progress line on a terminal: the megabytes read of the total, rising,
-// at most ten lines a second. Not on anything else, and not with --quiet.
+// at most ten lines a second. Not on anything else, and not with --quiet, which silences
+// extract's bar too.
 TEST_F(ZsfxCli, PackingDrawsProgressOnlyOnATerminal) {
   ASSERT_NO_FATAL_FAILURE(makeEightyMegabytes(path("data")));
   writeFile(path("stub.exe"), lzhtest::fakeStub());
@@ -734,7 +735,8 @@ TEST_F(ZsfxCli, PackingDrawsProgressOnlyOnATerminal) {
 
   for (const std::vector<std::string>& quiet :
        {std::vector<std::string>{"pack", path("out.lzh"), path("data"), "--quiet"},
-        {"make", "--quiet", "-o", path("out.exe"), "--stub", path("stub.exe"), "--from", path("data"), "--no-settings"}}) {
+        {"make", "--quiet", "-o", path("out.exe"), "--stub", path("stub.exe"), "--from", path("data"), "--no-settings"},
+        {"extract", path("out.exe"), "-C", path("extracted"), "--quiet"}}) {
     const TerminalRun silent = runOnTerminal(quiet);
     EXPECT_EQ(silent.exitCode, 0) << silent.output;
     EXPECT_EQ(silent.output, "") << quiet[0];
