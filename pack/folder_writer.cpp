@@ -38,8 +38,9 @@ struct SegmentJob {
 
 class FolderWriter {
  public:
-  FolderWriter(const PackOptions& options, std::FILE* out)
+  FolderWriter(const PackOptions& options, std::FILE* out, PackProgress* progress)
       : options_(options),
+        progress_(progress),
         shape_(lzhpack::methodShape(options.method)),
         window_(options.method == PackMethod::lh0 ? 0 : size_t(1) << shape_.dictionaryBits),
         writer_(out, options.nameCodePage),
@@ -47,6 +48,7 @@ class FolderWriter {
         pipeline_(threads_, [this](SegmentJob& job) { pack(job); }) {}
 
   bool write(const FolderPlan& plan, std::string& error) {
+    for (const FolderEntry& entry : plan.entries) totalBytes_ += entry.isDirectory ? 0 : entry.size;
     for (const FolderEntry& entry : plan.entries) {
       if (!queueMember(entry, error)) return false;
     }
@@ -126,6 +128,8 @@ class FolderWriter {
         ok = false;
         break;
       }
+      readBytes_ += count;
+      if (progress_ != nullptr) progress_->bytesRead(readBytes_, totalBytes_);
       crc = crc16Update(crc, segment, count);
       job->crc = crc;
       const size_t keep = std::min(window_, job->input.size());
@@ -228,6 +232,9 @@ class FolderWriter {
   }
 
   const PackOptions& options_;
+  PackProgress* progress_;
+  uint64_t totalBytes_ = 0;  // of every file in the plan
+  uint64_t readBytes_ = 0;   // of those, read so far (once each)
   lzhpack::MethodShape shape_;
   size_t window_;  // history a segment carries: the method's window
   LzhArchiveWriter writer_;
@@ -242,7 +249,8 @@ class FolderWriter {
 
 }  // namespace
 
-bool writeFolderArchive(const FolderPlan& plan, const PackOptions& options, std::FILE* out, std::string& error) {
-  FolderWriter writer(options, out);
+bool writeFolderArchive(const FolderPlan& plan, const PackOptions& options, std::FILE* out, std::string& error,
+                        PackProgress* progress) {
+  FolderWriter writer(options, out, progress);
   return writer.write(plan, error);
 }

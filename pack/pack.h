@@ -78,10 +78,22 @@ enum class PlanStatus { ok, unencodableName, failed };
 PlanStatus planFolder(const std::filesystem::path& folder, const PackOptions& options, FolderPlan& plan,
                 std::string& error);
 
+// How far writeFolderArchive has read the files it packs, told on the thread that called it
+// after every read: the bytes read so far of the files' total. A file that did not shrink
+// and is read again to be stored is not counted again.
+class PackProgress {
+ public:
+  virtual void bytesRead(uint64_t done, uint64_t total) = 0;
+
+ protected:
+  ~PackProgress() = default;
+};
+
 // Writes an LZH archive (level-2 headers, names, directory entries, modification times,
-// CRC-16, end-of-archive byte) of a planned folder to out. False with a message naming the
-// file on failure.
-bool writeFolderArchive(const FolderPlan& plan, const PackOptions& options, std::FILE* out, std::string& error);
+// CRC-16, end-of-archive byte) of a planned folder to out, telling progress, when given, how
+// far it has read. False with a message naming the file on failure.
+bool writeFolderArchive(const FolderPlan& plan, const PackOptions& options, std::FILE* out, std::string& error,
+                        PackProgress* progress = nullptr);
 
 // planFolder and writeFolderArchive in one; what was skipped is not reported.
 bool packFolder(const std::filesystem::path& folder, const PackOptions& options, std::FILE* out,

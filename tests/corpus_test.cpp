@@ -110,20 +110,21 @@ TEST_P(Corpus, ListShowsEveryMemberAsStored) {
 }
 
 TEST_P(Corpus, TestVerifiesOrReportsDamage) {
-  const ZsfxRun run = runZsfx(withCodepage({"test", zsfxPath(archivePath_)}));
+  // In English whatever the locale of the test run: zsfx speaks its user's language.
+  const ZsfxRun run = runZsfx(withCodepage({"test", zsfxPath(archivePath_)}), {"LANG=C.UTF-8"});
   if (expect_ == "ok" || expect_ == "inside") {
     EXPECT_EQ(run.exitCode, 0) << run.err;
   } else {
     EXPECT_EQ(run.exitCode, 1) << run.err;
   }
-  if (expect_ == "crc-error") EXPECT_NE(run.err.find("が壊れています。"), std::string::npos) << run.err;
+  if (expect_ == "crc-error") EXPECT_NE(run.err.find(" is damaged."), std::string::npos) << run.err;
 }
 
 TEST_P(Corpus, ExtractWritesExactlyTheManifest) {
   const std::string outer = makeTempDir("corpus");
   ASSERT_FALSE(outer.empty());
   const std::string dest = outer + "/dest";
-  const ZsfxRun run = runZsfx(withCodepage({"extract", zsfxPath(archivePath_), "-C", zsfxPath(dest)}));
+  const ZsfxRun run = runZsfx(withCodepage({"extract", zsfxPath(archivePath_), "-C", zsfxPath(dest)}), {"LANG=C.UTF-8"});
 
   // Nothing is ever written beside the destination folder.
   std::set<std::string> outside;
@@ -138,7 +139,7 @@ TEST_P(Corpus, ExtractWritesExactlyTheManifest) {
     EXPECT_FALSE(run.err.empty());
   } else if (expect_ == "crc-error") {
     EXPECT_EQ(run.exitCode, 1) << run.err;
-    EXPECT_NE(run.err.find("が壊れています。"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(" is damaged."), std::string::npos) << run.err;
   } else {
     EXPECT_EQ(run.exitCode, 0) << run.err;
   }

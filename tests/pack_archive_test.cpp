@@ -2,6 +2,7 @@
 // folder, read back by a header walker written here from the format.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -404,4 +405,45 @@ TEST_F(FolderArchive, FailuresSayWhat) {
   EXPECT_FALSE(packFolder(src(), PackOptions{}, f, error));
   EXPECT_NE(error.find("too long"), std::string::npos) << error;
   std::fclose(f);
+}
+
+// What the progress line of make and pack is drawn from: every file's bytes counted once as
+// they are read, rising to the total of the plan, also for a member of several segments
+// that does not shrink and is read a second time to be stored.
+TEST_F(FolderArchive, ProgressCountsEveryFileOnceUpToTheTotal) {
+  fs::create_directories(src() / "d");
+  std::vector<uint8_t> noise(9u << 20);  // three segments of random bytes: stored in the end
+  uint32_t state = 1;
+  for (uint8_t& byte : noise) byte = static_cast<uint8_t>((state = state * 1103515245u + 12345u) >> 24);
+  std::ofstream(src() / "noise.bin", std::ios::binary).write(reinterpret_cast<const char*>(noise.data()), noise.size());
+  std::ofstream(src() / "d" / "text.txt") << std::string(100000, 'a');
+  std::ofstream(src() / "empty.txt");
+
+  struct Recorder : PackProgress {
+    void bytesRead(uint64_t done, uint64_t total) override { calls.emplace_back(done, total); }
+    std::vector<std::pair<uint64_t, uint64_t>> calls;
+  } recorder;
+  PackOptions options;
+  options.method = PackMethod::lh7;
+  FolderPlan plan;
+  std::string error;
+  ASSERT_EQ(planFolder(src(), options, plan, error), PlanStatus::ok) << error;
+  std::FILE* f = std::fopen((dir_ + "/out.lzh").c_str(), "wb");
+  EXPECT_TRUE(writeFolderArchive(plan, options, f, error, &recorder)) << error;
+  std::fclose(f);
+
+  const uint64_t total = noise.size() + 100000;
+  ASSERT_EQ(recorder.calls.size(), 4u) << "three segments and one small file";
+  for (size_t i = 0; i < recorder.calls.size(); ++i) {
+    EXPECT_EQ(recorder.calls[i].second, total);
+    if (i > 0) {
+      EXPECT_GT(recorder.calls[i].first, recorder.calls[i - 1].first);
+    }
+  }
+  EXPECT_EQ(recorder.calls.back().first, total);
+  std::vector<ReadMember> members;
+  ASSERT_TRUE(walkArchive(readAll(dir_ + "/out.lzh"), members));
+  const auto stored = std::find_if(members.begin(), members.end(), [](const ReadMember& m) { return m.originalSize == 9u << 20; });
+  ASSERT_NE(stored, members.end());
+  EXPECT_EQ(stored->method, "-lh0-") << "the member read a second time";
 }

@@ -1,6 +1,9 @@
 // zsfx as other tools call it: exit statuses, bad input, and self-extracting files made with
 // `zsfx make` read back by `settings`, `list` and `extract`.
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -8,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -585,5 +589,156 @@ TEST_F(ZsfxCli, LegacyNamesRefuseWhatTheCodePageCannotSpell) {
     const ZsfxRun run = runZsfx({"pack", zsfxPath(path("out.lzh")), zsfxPath(path("src")), bad[0], bad[1]});
     EXPECT_EQ(run.exitCode, 2) << bad[0] << " " << bad[1];
     EXPECT_NE(run.err.find(bad[0] + " wants"), std::string::npos) << run.err;
+  }
+}
+
+// The run's texts that zsfx prints follow the user's language, never the file's (the file
+// here is made with --lang en): Japanese when LC_ALL, else LC_MESSAGES, else LANG starts
+// with "ja", an empty variable counting as unset. Under Wine the same variables of the wine
+// process set its display language, which zsfx.exe reads with GetUserDefaultUILanguage, so
+// the rows hold there too. zsfx's own words are English either way.
+TEST_F(ZsfxCli, RunMessagesFollowTheUsersLanguage) {
+  writeFile(path("stub.exe"), lzhtest::fakeStub());
+  writeFile(path("afile"), {'x'});
+  const std::string japaneseDamaged = "ファイル corrupt.txt が壊れています。";
+  const std::string englishDamaged = "The file corrupt.txt is damaged.";
+  const struct {
+    std::vector<std::string> variables;
+    bool japanese;
+  } cases[] = {
+      {{}, false},
+      {{"LANG=C.UTF-8"}, false},
+      {{"LANG=ja_JP.UTF-8"}, true},
+      {{"LC_ALL=C.UTF-8", "LANG=ja_JP.UTF-8"}, false},
+      {{"LC_MESSAGES=ja_JP.UTF-8", "LANG=C.UTF-8"}, true},
+      {{"LC_ALL=", "LC_MESSAGES=", "LANG=ja_JP.UTF-8"}, true},
+      {{"LC_ALL=ja_JP.UTF-8", "LANG=en_US.UTF-8"}, true},
+  };
+  for (const auto& c : cases) {
+    std::string row;
+    for (const std::string& variable : c.variables) row += variable + " ";
+    SCOPED_TRACE(row);
+    fs::remove(path("en.exe"));
+    // make checks what it wraps, test reads it back, extract cannot create its folder.
+    const ZsfxRun made = runZsfx({"make", "-o", zsfxPath(path("en.exe")), "--stub", zsfxPath(path("stub.exe")),
+                                  "--archive", zsfxPath(corpus("headers/crc-mismatch.lzh")), "--no-settings",
+                                  "--lang", "en", "--force"},
+                                 c.variables);
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    const ZsfxRun tested = runZsfx({"test", zsfxPath(path("en.exe"))}, c.variables);
+    const ZsfxRun extracted = runZsfx(
+        {"extract", zsfxPath(corpus("headers/crc-mismatch.lzh")), "-C", zsfxPath(path("afile/sub"))}, c.variables);
+    EXPECT_EQ(tested.exitCode, 1);
+    EXPECT_EQ(extracted.exitCode, 1);
+    const std::string folder = zsfxPath(path("afile/sub"));
+    for (const ZsfxRun* run : {&made, &tested}) {
+      EXPECT_NE(run->err.find(c.japanese ? japaneseDamaged : englishDamaged), std::string::npos) << run->err;
+    }
+    EXPECT_NE(extracted.err.find(c.japanese ? "zsfx: フォルダ " + folder + " を作成できません。\n"
+                                            : "zsfx: The folder " + folder + " cannot be created.\n"),
+              std::string::npos)
+        << extracted.err;
+    if (c.japanese) continue;
+    for (const ZsfxRun* run : {&made, &tested, &extracted}) {
+      EXPECT_TRUE(std::all_of(run->err.begin(), run->err.end(), [](char b) { return static_cast<unsigned char>(b) < 0x80; }))
+          << "not English only:\n" << run->err;
+    }
+  }
+}
+
+namespace {
+
+// The 80 MB benchmark set, as the benchmarks find it (bench/bench-data.sh): its archive
+// extracted into folder. Where the set is missing, 80 MB of data much like it are made, so
+// that the test never skips: text from a small vocabulary, and bytes of varied repetition.
+void makeEightyMegabytes(const std::string& folder) {
+  fs::create_directories(folder);
+  const char* given = std::getenv("ZOLT_BENCH_DATA");
+  const fs::path set = given && *given ? fs::path(given) : fs::path(ZOLT_CORPUS_DIR) / "../../../shared/bench";
+  if (fs::exists(set / "mixed-lh7.lzh")) {
+    const ZsfxRun run = runZsfx({"extract", zsfxPath((set / "mixed-lh7.lzh").string()), "-C", zsfxPath(folder)});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    return;
+  }
+  std::mt19937 random(80);
+  const char* words[] = {"archive ", "member ", "header ", "window ", "the ", "of ", "folder\n", "stub ", "data "};
+  std::string text;
+  while (text.size() < 40'000'000) text += words[random() % 9];
+  std::ofstream(folder + "/text.dat", std::ios::binary).write(text.data(), 40'000'000);
+  std::vector<char> bytes(40'000'000);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((random() % 4 == 0) ? random() : i / 64);
+  std::ofstream(folder + "/bin.dat", std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+struct TerminalRun {
+  int exitCode = -1;
+  std::string output;  // all the terminal received
+  double seconds = 0;  // from the start to the end of the process
+};
+
+// Runs the native zsfx with a pseudo-terminal as its stdin, stdout and stderr.
+TerminalRun runOnTerminal(const std::vector<std::string>& args) {
+  TerminalRun run;
+  std::vector<char*> argv{const_cast<char*>(ZOLT_ZSFX_PATH)};
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  int terminal = -1;
+  const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (child < 0) return run;
+  if (child == 0) {
+    execv(ZOLT_ZSFX_PATH, argv.data());
+    _exit(127);
+  }
+  char buffer[4096];
+  ssize_t got;
+  // Read until the child has gone and the terminal is closed (EIO).
+  while ((got = read(terminal, buffer, sizeof buffer)) > 0) run.output.append(buffer, static_cast<size_t>(got));
+  int status = 0;
+  waitpid(child, &status, 0);
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  close(terminal);
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+}  // namespace
+
+// make and pack draw a progress line on a terminal: the megabytes read of the total, rising,
+// at most ten lines a second. Not on anything else, and not with --quiet, which silences
+// extract's bar too.
+TEST_F(ZsfxCli, PackingDrawsProgressOnlyOnATerminal) {
+  ASSERT_NO_FATAL_FAILURE(makeEightyMegabytes(path("data")));
+  writeFile(path("stub.exe"), lzhtest::fakeStub());
+  const std::vector<std::string> make{"make", "-o", zsfxPath(path("out.exe")), "--stub", zsfxPath(path("stub.exe")),
+                                      "--from", zsfxPath(path("data")), "--no-settings"};
+  ZsfxRun run = runZsfx(make);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "") << "stderr is a file here";
+  // Wine's console on a terminal redraws the screen in its own way; the native build draws
+  // the same lines.
+  if (zsfxUnderWine()) return;
+
+  const TerminalRun drawn = runOnTerminal(make);
+  ASSERT_EQ(drawn.exitCode, 0) << drawn.output;
+  const std::regex line("\rpacking: ([0-9.]+) of ([0-9.]+) MB, [0-9.]+ MB/s, [0-9:]+ left");
+  std::vector<double> read;
+  for (auto it = std::sregex_iterator(drawn.output.begin(), drawn.output.end(), line); it != std::sregex_iterator();
+       ++it) {
+    read.push_back(std::stod((*it)[1]));
+    EXPECT_EQ(std::stod((*it)[2]), 80.0) << (*it)[0];
+  }
+  EXPECT_GE(read.size(), 3u) << drawn.output;
+  EXPECT_TRUE(std::is_sorted(read.begin(), read.end(), std::less_equal<double>())) << drawn.output;
+  EXPECT_TRUE(std::adjacent_find(read.begin(), read.end()) == read.end()) << "not rising:\n" << drawn.output;
+  EXPECT_LE(read.size(), drawn.seconds * 10) << drawn.seconds << " s:\n" << drawn.output;
+
+  for (const std::vector<std::string>& quiet :
+       {std::vector<std::string>{"pack", path("out.lzh"), path("data"), "--quiet"},
+        {"make", "--quiet", "-o", path("out.exe"), "--stub", path("stub.exe"), "--from", path("data"), "--no-settings"},
+        {"extract", path("out.exe"), "-C", path("extracted"), "--quiet"}}) {
+    const TerminalRun silent = runOnTerminal(quiet);
+    EXPECT_EQ(silent.exitCode, 0) << silent.output;
+    EXPECT_EQ(silent.output, "") << quiet[0];
   }
 }

@@ -17,7 +17,8 @@ fail() { echo "FAIL package: $*" >&2; exit 1; }
 
 dpkg-deb -x "$deb" "$work/root"
 zsfx=$work/root/usr/bin/zsfx
-for file in usr/bin/zsfx usr/share/zsfx/zoltsfx-stub.exe usr/share/man/man1/zsfx.1 usr/share/doc/zsfx/copyright; do
+for file in usr/bin/zsfx usr/share/zsfx/zoltsfx-stub.exe usr/share/zsfx/cmake/zsfx-cpack.cmake \
+            usr/share/man/man1/zsfx.1 usr/share/doc/zsfx/copyright; do
   [ -f "$work/root/$file" ] || fail "$file is missing"
 done
 # The shared libraries zsfx links are declared (dpkg-shlibdeps).

@@ -19,7 +19,7 @@ fail() { echo "FAIL zip: $*" >&2; exit 1; }
 python3 -m zipfile -e "$zip" "$work/unpacked"
 folder=$work/unpacked/$(basename "$zip" .zip)
 listing=$(cd "$folder" && find . -type f | sort | tr '\n' ' ')
-[ "$listing" = "./LICENSE ./README.md ./zoltsfx-stub.exe ./zsfx.exe " ] || fail "the zip holds: $listing"
+[ "$listing" = "./LICENSE ./README.md ./cmake/zsfx-cpack.cmake ./zoltsfx-stub.exe ./zsfx.exe " ] || fail "the zip holds: $listing"
 
 cd "$folder"
 cp -r "$root/samples" samples

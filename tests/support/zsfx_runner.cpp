@@ -38,11 +38,13 @@ std::string zsfxPath(const std::string& hostPath) {
   return "Z:" + path;
 }
 
-ZsfxRun runZsfx(const std::vector<std::string>& args) {
+namespace {
+
+// Runs the command line (the program and its environment come first) with args.
+ZsfxRun runZsfxWith(std::string command, const std::vector<std::string>& args) {
   static int counter = 0;
   const std::string base = std::filesystem::temp_directory_path().string() + "/zsfx-run-" +
                            std::to_string(getpid()) + "-" + std::to_string(counter++);
-  std::string command = "TZ=UTC ";
   if (const char* exe = wineExe()) {
     command += "wine " + quote(exe);
   } else {
@@ -65,6 +67,16 @@ ZsfxRun runZsfx(const std::vector<std::string>& args) {
     if (wineExe() == nullptr || !silentFailure) break;
   }
   return run;
+}
+
+}  // namespace
+
+ZsfxRun runZsfx(const std::vector<std::string>& args) { return runZsfxWith("TZ=UTC ", args); }
+
+ZsfxRun runZsfx(const std::vector<std::string>& args, const std::vector<std::string>& localeVariables) {
+  std::string command = "env -u LC_ALL -u LC_MESSAGES -u LANG TZ=UTC";
+  for (const std::string& variable : localeVariables) command += " " + quote(variable);
+  return runZsfxWith(command + " ", args);
 }
 
 std::string corpusPath(const std::string& name) { return std::string(ZOLT_CORPUS_DIR) + "/" + name; }

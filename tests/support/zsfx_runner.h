@@ -17,6 +17,9 @@ bool zsfxUnderWine();
 std::string zsfxPath(const std::string& hostPath);
 // Runs zsfx with args (already converted with zsfxPath where they are paths), with TZ=UTC.
 ZsfxRun runZsfx(const std::vector<std::string>& args);
+// The same with LC_ALL, LC_MESSAGES and LANG unset but for the assignments given
+// ("LANG=ja_JP.UTF-8"); under Wine they also set the display language of the process.
+ZsfxRun runZsfx(const std::vector<std::string>& args, const std::vector<std::string>& localeVariables);
 
 // A file of the test corpus kept in the repository (tests/corpus/), by its path inside it.
 std::string corpusPath(const std::string& name);

@@ -152,13 +152,14 @@ if [ -x "$zsfx" ] && mountpoint -q "$small"; then
   for i in 0 1 2 3 4; do printf 'version 1 of file%d.bin' "$i" > "$work/fulldisk/tree/file$i.bin"; done
   printf 'version 1 of file2.bin' > "$small/sub/file2.bin"
   rm -f "$work/fulldisk/tree/file2.bin"
-  "$zsfx" extract "$work/cases/tree-full.exe" -C "$work/fulldisk/tree" 2>"$work/full.log" &&
+  # zsfx speaks its user's language: English here, whatever the locale of the test run.
+  LC_ALL=C.UTF-8 "$zsfx" extract "$work/cases/tree-full.exe" -C "$work/fulldisk/tree" 2>"$work/full.log" &&
     { echo "FAIL full: zsfx extract reported success"; status=1; }
   kept=yes
   for f in file3.bin file4.bin sub/file2.bin; do
     grep -q "^version 1 of $(basename "$f")\$" "$work/fulldisk/tree/$f" || kept=no
   done
-  if [ "$kept" = yes ] && grep -q "sub/file2.bin を書き込めません" "$work/full.log" && ! ls "$small/sub" | grep -q zsfx-part; then
+  if [ "$kept" = yes ] && grep -q "The file sub/file2.bin cannot be written." "$work/full.log" && ! ls "$small/sub" | grep -q zsfx-part; then
     echo "PASS full: zsfx extract keeps version 1 when the disk fills"
   else
     echo "FAIL full: zsfx extract on a full disk: $(cat "$work/full.log")"; status=1

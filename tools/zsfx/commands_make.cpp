@@ -20,6 +20,7 @@
 #include "pack/quoted_path.h"
 #include "pack/stdio_file.h"
 #include "tools/zsfx/console.h"
+#include "tools/zsfx/pack_progress_line.h"
 #include "tools/zsfx/settings_check.h"
 #include "platform/platform.h"
 #include "tools/zsfx/commands.h"
@@ -233,6 +234,7 @@ struct MakeRequest {
   SettingsBlockSpec settings;
   PackOptions packing = defaultPackOptions();
   bool force = false;  // wrap even an archive that fails the check
+  bool quiet = false;  // no progress line
   uint8_t language = STUB_LANGUAGE_AS_BUILT;  // --lang, written into the copy of the stub
   // Of --archive: the bytes up to its end mark, and whether it ends without one (LArc's
   // archives do), so that make adds it.
@@ -270,6 +272,10 @@ int parseMakeArguments(const Arguments& args, MakeRequest& request) {
     }
     if (arg == "--force") {
       request.force = true;
+      continue;
+    }
+    if (arg == "--quiet") {
+      request.quiet = true;
       continue;
     }
     if (!hasValue) return usageError(arg.rfind("-", 0) == 0 ? arg + " wants a value" : "unexpected argument " + arg);
@@ -365,8 +371,9 @@ int runMake(const Arguments& args) {
     if (!request.archive.empty()) {
       if (!copyFileTo(request.archive, out, error, request.archiveBytes)) return false;
       if (request.addEndMark && std::fputc(0, out) == EOF) return false;
-    } else if (!writeFolderArchive(plan, request.packing, out, error)) {
-      return false;
+    } else {
+      PackProgressLine progress(!request.quiet && platform::stderrIsTerminal());
+      if (!writeFolderArchive(plan, request.packing, out, error, &progress)) return false;
     }
     return appendTrailer(out, payloadStart, error);
   });
@@ -385,11 +392,14 @@ int runMake(const Arguments& args) {
 
 int runPack(const Arguments& args) {
   PackOptions options = defaultPackOptions();
+  bool quiet = false;
   std::vector<std::u16string> positional;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string arg = toUtf8(args[i]);
     std::string optionError;
-    if (i + 1 < args.size() && parsePackingOption(arg, toUtf8(args[i + 1]), options, optionError)) {
+    if (arg == "--quiet") {
+      quiet = true;
+    } else if (i + 1 < args.size() && parsePackingOption(arg, toUtf8(args[i + 1]), options, optionError)) {
       if (!optionError.empty()) return usageError(optionError);
       ++i;
     } else if (!arg.empty() && arg[0] == '-') {
@@ -408,7 +418,8 @@ int runPack(const Arguments& args) {
   FolderPlan plan;
   if (const int status = planPacking(folder, options, plan); status != EXIT_OK) return status;
   const bool written = writeOutputFile(outPath, [&](std::FILE* out, std::string& writeError) {
-    return writeFolderArchive(plan, options, out, writeError);
+    PackProgressLine progress(!quiet && platform::stderrIsTerminal());
+    return writeFolderArchive(plan, options, out, writeError, &progress);
   });
   if (!written) return EXIT_MEMBER_FAILED;
   return plan.skipped.empty() ? EXIT_OK : EXIT_MEMBER_FAILED;

@@ -9,6 +9,7 @@
 #include "core/lzh_header.h"
 #include "core/member_walk.h"
 #include "core/output_paths.h"
+#include "core/run_observer.h"
 #include "core/member_kind.h"
 #include "tools/zsfx/console.h"
 #include "platform/platform.h"
@@ -24,11 +25,12 @@
 
 namespace {
 
-// Options shared by the reading commands: FILE, --codepage N, --json, -C DIR.
+// Options shared by the reading commands: FILE, --codepage N, --json, -C DIR, --quiet.
 struct ReadOptions {
   std::u16string file;
   std::u16string directory;
   bool json = false;
+  bool quiet = false;  // no progress bar
   bool ok = false;
   uint32_t codePage = 0;  // of ANSI names: 0 is the system's (Windows) or 932 (elsewhere)
 };
@@ -46,6 +48,8 @@ ReadOptions parseReadOptions(const Arguments& args, bool allowJson, bool allowDi
         return options;
       }
       options.codePage = static_cast<uint32_t>(codePage);
+    } else if (arg == "--quiet") {
+      options.quiet = true;
     } else if (allowJson && arg == "--json") {
       options.json = true;
     } else if (allowDirectory && arg == "-C" && i + 1 < args.size()) {
@@ -71,13 +75,14 @@ ReadOptions parseReadOptions(const Arguments& args, bool allowJson, bool allowDi
 // What every reading command starts with: its options parsed, the terminal observer
 // registered for the command's lifetime, and FILE opened on its first member header.
 struct ReadCommand {
-  explicit ReadCommand(bool showProgress) : observer(showProgress), app(observer) {}
+  explicit ReadCommand(bool showProgress) : observer(showProgress), app(observer) { app.texts.use(runTextLanguage()); }
 
   // EXIT_OK, or the exit status after telling the user why the command cannot start.
   int start(const Arguments& args, bool allowJson, bool allowDirectory) {
     options = parseReadOptions(args, allowJson, allowDirectory);
     if (!options.ok) return EXIT_USAGE;
     app.archive.setCodePage(options.codePage);
+    if (options.quiet) observer.hideProgress();
     return openArchiveInput(options.file, app, kind);
   }
 
@@ -225,8 +230,9 @@ int runExtract(const Arguments& args) {
   if (!options.directory.empty()) {
     app.destinationFolder = WideString(options.directory.c_str());
     if (!enterDestination(app)) {
-      printErr("zsfx: " + toUtf8(options.directory) + ": フォルダを作成できません: " +
-               toUtf8(systemErrorText(platform::lastError()).c_str()) + "\n");
+      const WideString text = failureText(app.texts[Text::folderBefore], app.destinationFolder,
+                                          app.texts[Text::cannotCreateAfter], platform::lastError());
+      printErr("zsfx: " + toUtf8(text.c_str()) + "\n");
       return EXIT_MEMBER_FAILED;
     }
   }

@@ -22,11 +22,24 @@ void prepareConsoleOutput() {
   SetConsoleOutputCP(CP_UTF8);
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
+  // The progress bar of test and extract ends with ESC [ K (erase to the end of the line),
+  // which a console only obeys with virtual-terminal processing on.
+  const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+  DWORD mode = 0;
+  if (GetConsoleMode(error, &mode)) SetConsoleMode(error, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
 }
 
 const char16_t* nullDevicePath() { return u"NUL"; }
 
-bool stderrIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
+// _isatty is also true for the null device ("2>NUL"): only a console has a console mode.
+bool stderrIsTerminal() {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
+Language userLanguage() {
+  return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE ? Language::japanese : Language::english;
+}
 
 std::FILE* openStdioFile(const char16_t* path, const char* mode) {
   wchar_t wideMode[8] = {};

@@ -19,6 +19,8 @@ class TerminalObserver : public RunObserver {
   void showSystemError(uint32_t code, uint32_t boxType) override;
   void runEnded(bool aborted) override;
 
+  // No progress bar, whatever the terminal (--quiet).
+  void hideProgress() { showProgress_ = false; }
   // A message or a system error was shown: something failed.
   bool sawFailure() const { return failures_ > 0; }
 

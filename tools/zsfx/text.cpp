@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/utf8.h"
+#include "tools/zsfx/console.h"
 
 std::string toUtf8(const char16_t* text) { return utf16ToUtf8(text); }
 std::string toUtf8(const std::u16string& text) { return utf16ToUtf8(text.c_str()); }
@@ -12,6 +13,11 @@ void printOut(const std::string& text) { std::fwrite(text.data(), 1, text.size()
 void printErr(const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stderr);
   std::fflush(stderr);
+}
+
+Language runTextLanguage() {
+  static const Language language = platform::userLanguage();
+  return language;
 }
 
 std::string isoUtcTime(int64_t unixTime) {

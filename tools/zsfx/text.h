@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/run_texts.h"
+
 std::string toUtf8(const char16_t* text);
 std::string toUtf8(const std::u16string& text);
 std::u16string fromUtf8(const std::string& text);
@@ -16,3 +18,8 @@ void printErr(const std::string& text);
 std::string isoUtcTime(int64_t unixTime);
 // Text as a JSON string literal, quotes included.
 std::string jsonString(const std::string& utf8);
+
+// The language of the run's texts that zsfx prints (a damaged member, a folder that cannot be
+// created): the user's, read once, whatever language the file's stub speaks. zsfx's own
+// messages are English.
+Language runTextLanguage();

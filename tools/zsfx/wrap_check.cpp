@@ -38,6 +38,7 @@ int checkWrappedArchive(const std::u16string& path, bool selfExtracting, bool fo
   }
   TerminalObserver observer(false);
   SfxApp app(observer);
+  app.texts.use(runTextLanguage());
   ArchiveKind kind = ArchiveKind::plainLzh;
   // The file is opened and surveyed as the stub does; what that refuses it has said.
   if (const int opened = openArchiveInput(path, app, kind); opened != EXIT_OK) {
