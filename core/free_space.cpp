@@ -5,6 +5,7 @@
 #include "core/member_walk.h"
 #include "core/output_paths.h"
 #include "core/payload_check.h"
+#include "core/target_survey.h"
 #include "platform/platform.h"
 
 namespace {
@@ -13,10 +14,13 @@ bool isSeparator(char16_t c) { return c == u'/' || c == u'\\'; }
 
 // The folder itself, or the nearest parent that exists (a relative name with none: the
 // current directory): GetDiskFreeSpaceExW and statvfs need an existing folder.
-bool freeSpaceNear(const WideString& destination, uint64_t* bytes) {
+bool existingFolderNear(const WideString& destination, WideString& existing) {
   WideString folder(destination.isEmpty() ? u"." : destination.c_str());
   for (;;) {
-    if (platform::isFolder(folder.c_str())) return platform::freeDiskSpace(folder.c_str(), bytes);
+    if (platform::isFolder(folder.c_str())) {
+      existing = folder;
+      return true;
+    }
     // Drop the last part. A root ("C:\", "/") keeps its separator; a drive that is not there
     // ends the search.
     const char16_t* text = folder.c_str();
@@ -52,29 +56,43 @@ void appendMegabytes(WideString& text, uint64_t bytes, bool roundUp) {
 }  // namespace
 
 SpaceNeed measureSpaceNeed(SfxApp& app, const PayloadSurvey& survey, const WideString& destination) {
+  (void)survey;  // the count needs each member's path, which the survey does not keep
   SpaceNeed need;
-  uint64_t replaced = 0;
+  WideString existing;
+  const bool found = existingFolderNear(destination, existing);
+  const uint32_t cluster = found ? platform::clusterSize(existing.c_str()) : 0;
+  SpaceCount count(cluster);
   if (app.archiveFile->seek(app.archiveStart, platform::SEEK_FROM_BEGIN)) {
+    // Folders are counted once each, by their path: a table with no listing behind it.
+    TargetSurvey folders{WideString(u"")};
     LzhHeader header;
     forEachMember(
         app, header,
         [&](const LzhHeader& member) {
-          if (classifyMember(member).kind != MemberKind::file) return true;
-          WideString target(destination);
-          target.ensureTrailingChar(u'/');
+          const MemberKind kind = classifyMember(member).kind;
+          if (kind != MemberKind::file && kind != MemberKind::folder) return true;
           WideString path(member.path);
           makeSafeMemberPath(path);
-          target.append(path);
-          uint64_t size = 0;
-          if (platform::fileSizeAt(target.c_str(), &size)) replaced += size;
+          if (kind == MemberKind::file) count.addFile(member.originalSize, path.length());
+          // Every folder on the way, the entry's own included, once.
+          const uint32_t n = path.length();
+          for (uint32_t end = 1; end <= n; ++end) {
+            const bool last = end == n;
+            if (!last && *path.charAt(end) != u'/' && *path.charAt(end) != u'\\') continue;
+            if (last && kind == MemberKind::file) break;
+            WideString folder(path);
+            folder.resizeZeroed(end + 1);
+            if (folders.tagOf(folder) != 0) continue;
+            folders.setTag(folder, 1);
+            count.addFolder(folder.length());
+          }
           return true;
         },
         HeaderRejections::quiet);
     app.archiveFile->seek(app.archiveStart, platform::SEEK_FROM_BEGIN);
   }
-  const uint64_t written = survey.totalBytes > replaced ? survey.totalBytes - replaced : 0;
-  need.needed = written + survey.largestMember;
-  need.known = freeSpaceNear(destination, &need.available);
+  need.needed = count.needed();
+  need.known = found && platform::freeDiskSpace(existing.c_str(), &need.available);
   return need;
 }
 

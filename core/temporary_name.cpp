@@ -1,42 +1,33 @@
 #include "core/temporary_name.h"
 
-#include "platform/platform.h"
-
 namespace {
 
-constexpr char16_t kSuffix[] = u".zsfx-part";
+constexpr const char16_t* kSuffixes[] = {u".zsfx-part", u".zsfx-old"};
 
 char16_t asciiUpper(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }
 
-// Suffix i is kSuffix, followed by the digit i from 1 on.
-WideString suffix(int i) {
-  WideString text(kSuffix);
-  if (i > 0) text.appendChar(static_cast<char16_t>(u'0' + i));
-  return text;
-}
-
 }  // namespace
 
-uint16_t suffixesEndingPath(const WideString& path) {
-  uint16_t taken = 0;
-  for (int i = 0; i < TEMPORARY_SUFFIX_COUNT; ++i) {
-    const WideString end = suffix(i);
-    const uint32_t n = end.length();
-    if (path.length() < n) continue;
-    const char16_t* tail = path.c_str() + (path.length() - n);
-    bool same = true;
-    for (uint32_t k = 0; k < n && same; ++k) same = asciiUpper(tail[k]) == asciiUpper(end.c_str()[k]);
-    if (same) taken = static_cast<uint16_t>(taken | (1u << i));
-  }
-  return taken;
+WideString suffixedName(const WideString& target, int family, int i) {
+  WideString name(target);
+  name.appendText(kSuffixes[family]);
+  if (i > 0) name.appendChar(static_cast<char16_t>(u'0' + i));
+  return name;
 }
 
-bool temporaryName(const WideString& target, uint16_t taken, WideString& name) {
-  for (int i = 0; i < TEMPORARY_SUFFIX_COUNT; ++i) {
-    if ((taken >> i) & 1) continue;
-    name.assign(target);
-    name.append(suffix(i));
-    if (!platform::isFolder(name.c_str())) return true;
+uint32_t suffixesEndingPath(const WideString& path) {
+  uint32_t taken = 0;
+  const WideString empty(u"");
+  for (int family = SUFFIX_STAGED; family <= SUFFIX_BACKUP; ++family) {
+    for (int i = 0; i < TEMPORARY_SUFFIX_COUNT; ++i) {
+      const WideString end = suffixedName(empty, family, i);
+      const uint32_t n = end.length();
+      if (path.length() < n) continue;
+      const char16_t* tail = path.c_str() + (path.length() - n);
+      bool same = true;
+      for (uint32_t k = 0; k < n && same; ++k) same = asciiUpper(tail[k]) == asciiUpper(end.c_str()[k]);
+      if (same) taken |= 1u << (family * TEMPORARY_SUFFIX_COUNT + i);
+    }
   }
-  return false;
+  return taken;
 }

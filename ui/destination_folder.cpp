@@ -1,6 +1,7 @@
 #include "ui/destination_folder.h"
 
 #include "core/app.h"
+#include "core/extract.h"
 #include "core/free_space.h"
 #include "core/output_paths.h"
 #include "platform/win32_text.h"
@@ -32,6 +33,8 @@ bool ensureDestination(HWND owner, UserOutput& output, SfxApp& app) {
   // into the current directory, which would still be the previous one. Only a folder too
   // long to be the current directory is written into through full paths instead.
   bool ok = createFolderChain(chain.c_str());
+  // An install into a folder it made itself removes that folder again when it is undone.
+  app.createdDestination = ok;
   if (ok && !SetCurrentDirectoryW(folder)) {
     ok = chain.length() >= MAX_PATH - 1 && platform::isFolder(chain.c_str());
     if (ok) app.outputBase = chain;
@@ -46,6 +49,8 @@ bool ensureDestination(HWND owner, UserOutput& output, SfxApp& app) {
 }
 
 bool prepareDestination(HWND owner, UserOutput& output, SfxApp& app) {
+  // A run killed in this folder is repaired before anything else happens there.
+  if (!recoverDestination(app)) return false;
   const SpaceNeed need = measureSpaceNeed(app, app.payload, app.destinationFolder);
   if (!need.enough()) {
     output.tell(owner, asWide(diskSpaceText(app.texts, need).c_str()), nullptr, MB_OK | MB_ICONEXCLAMATION);

@@ -1,0 +1,131 @@
+// An install is all or nothing. Every file member is first staged: written and verified
+// under a temporary name beside its target, or under its own name where nothing stands yet,
+// while the old installation stays whole and usable. Only when every member has passed does
+// the commit move each old file aside (a rename in its own folder) and the staged file into
+// its place: no data is copied. Any failure before the commit has ended undoes the whole run:
+// staged files go, old files come back, the folders the run created are removed. The journal
+// (core/install_journal.h) is written before each step, so that the next run can finish the
+// undo, or the clean-up, of a run that was killed.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/file_object.h"
+#include "core/install_journal.h"
+#include "core/target_survey.h"
+#include "core/wide_string.h"
+
+// What failed, for the message: the item (relative to the destination, or the journal) and
+// the system's error code, or a reason of the transaction's own.
+struct InstallFailure {
+  enum Reason : uint8_t {
+    none,
+    systemError,     // error holds the code
+    folderInTheWay,  // a folder stands where a file must go
+    fileInTheWay,    // a file stands where a folder must go
+    reservedName,    // the archive names the journal or the install record
+    inUse,           // the file is held open by another program (sharing violation)
+  };
+  Reason reason = none;
+  bool isFolder = false;
+  WideString path;
+  uint32_t error = 0;
+  explicit operator bool() const { return reason != none; }
+};
+
+// One file of the commit.
+struct StagedFile {
+  WideString path;      // the target, relative to the destination
+  WideString staged;    // where the member is written: path itself when nothing stood there
+  WideString backup;    // where the old file goes at the commit; no text when there is none
+  uint32_t attributes = 0;  // the new file's attributes (READONLY, HIDDEN, SYSTEM, ARCHIVE)
+  bool written = false;     // staged at least once (a later member of the same name rewrites it)
+  bool dropped = false;     // failed under --keep-going: left out of the commit
+};
+
+// Asked when a rename of the commit fails because another program holds the file: true to
+// try again, false to undo the run.
+class CommitRetry {
+ public:
+  virtual bool retry(const InstallFailure& failure) = 0;
+
+ protected:
+  ~CommitRetry() = default;
+};
+
+class InstallTransaction {
+ public:
+  // base: the destination with a final separator; takenSuffixes: the temporary suffixes that
+  // some member's path ends with (suffixesEndingPath), which are never used.
+  InstallTransaction(const WideString& base, uint32_t takenSuffixes, bool createdDestination);
+  InstallTransaction(const InstallTransaction&) = delete;
+  InstallTransaction& operator=(const InstallTransaction&) = delete;
+
+  // --- planning: nothing is written ---
+  // A directory entry, and the folders above it.
+  InstallFailure planFolder(const WideString& path);
+  // A file member; *index names its staged file (members of one name share it: the later
+  // one is what the folder gets, as when they are written one after the other).
+  InstallFailure planFile(const WideString& path, uint32_t attributes, uint32_t* index);
+  // The bytes the journal will take: for the free-space count.
+  uint64_t journalBytes() const { return journalBytes_; }
+  uint32_t foldersToCreate() const { return static_cast<uint32_t>(folders_.size()); }
+
+  // --- stage ---
+  // Writes the journal's first section (every folder and file the run may create), flushes
+  // it, then creates the folders.
+  InstallFailure begin();
+  // Opens the staged file of index for writing, creating it; failure set when it cannot be.
+  std::unique_ptr<FileObject> openStaged(uint32_t index, InstallFailure& failure);
+  const StagedFile& file(uint32_t index) const { return files_[index]; }
+  // Sets the time (by name) and the attributes of a staged file once it is whole and verified.
+  void finishStaged(uint32_t index, int64_t unixTime);
+  // --keep-going: the member failed; its staged file goes and its target stays as it was.
+  void drop(uint32_t index);
+
+  // --- commit ---
+  // The renames, after the journal has them. On failure the commit stops where it is; the
+  // caller then undoes the run.
+  InstallFailure commit(CommitRetry& retry);
+  // After a commit: the old files go. False when some could not be deleted (in use): the
+  // journal stays, and the next run deletes them.
+  bool removeBackups();
+
+  // --- undo ---
+  // Undoes the run from its journal; the caller has left the destination (Windows cannot
+  // remove a current directory). On failure the journal stays and failure names the item.
+  InstallFailure undo();
+  // The run created the destination folder itself (undo removes it when empty).
+  bool createdDestination() const { return createdDestination_; }
+
+ private:
+  WideString full(const WideString& relative) const;
+  WideString freeName(const WideString& path, int family);
+  InstallFailure planParents(const WideString& path);
+
+  WideString base_;
+  uint32_t takenSuffixes_;
+  bool createdDestination_;
+  TargetSurvey survey_;
+  std::vector<WideString> folders_;  // to create, parents first
+  std::vector<StagedFile> files_;
+  InstallJournal journal_;  // what has been written to the journal file so far
+  JournalWriter writer_;
+  uint64_t journalBytes_ = 64;
+  bool begun_ = false;
+};
+
+// What the next run found and did with a journal left in the destination.
+enum class RecoveryResult : uint8_t {
+  none,        // no journal: a clean folder
+  recovered,   // an unfinished run undone, or a finished one's leftovers removed
+  refused,     // the journal is damaged or names a path it must not; nothing was touched
+  failed,      // an item could not be put back; the journal stays (failure names it)
+};
+
+// Looks for a journal in the destination (base with a final separator) before anything else
+// of a run; undoes an unfinished commit or cleans up after a finished one. The journal is
+// untrusted: only paths below the folder, none through a link or reparse point.
+RecoveryResult recoverInstall(const WideString& base, InstallFailure& failure);
