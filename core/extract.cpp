@@ -4,9 +4,8 @@
 // failure, or an abort, undoes the whole run (core/install_transaction.h).
 #include "core/extract.h"
 
-#include <vector>
-
 #include "core/app.h"
+#include "core/growing_array.h"
 #include "core/install_transaction.h"
 #include "core/member_decoder.h"
 #include "core/member_kind.h"
@@ -104,7 +103,7 @@ class InstallRun {
 
   SfxApp& app_;
   InstallTransaction transaction_;
-  std::vector<PlannedMember> members_;
+  GrowingArray<PlannedMember> members_;
   WideString failure_;  // the first failure's message, shown once the run is undone
 };
 
@@ -122,7 +121,7 @@ bool InstallRun::plan() {
   LzhHeader header;
   bool planned = true;
   const WalkEnd end = forEachMember(app_, header, [&](const LzhHeader& member) {
-    PlannedMember entry;
+    PlannedMember& entry = members_.add();
     entry.fields = member;
     entry.time = member.time;
     entry.dataOffset = app_.archiveFile->tell();
@@ -141,7 +140,6 @@ bool InstallRun::plan() {
       planned = false;
       return false;
     }
-    members_.push_back(static_cast<PlannedMember&&>(entry));
     return true;
   });
   // A rejected header is a damaged archive, not its end. (A self-extracting file's archive
@@ -197,7 +195,7 @@ void InstallRun::finishCommitted() {
   for (const PlannedMember& member : members_) {
     // A skipped link made nothing to announce; a member dropped under --keep-going neither.
     if (member.kind.kind == MemberKind::link) continue;
-    if (member.kind.kind == MemberKind::file && transaction_.file(member.fileIndex).dropped) continue;
+    if (member.kind.kind == MemberKind::file && transaction_.dropped(member.fileIndex)) continue;
     if (member.kind.kind == MemberKind::file || member.kind.kind == MemberKind::folder) {
       app_.observer().memberExtracted(member.path.c_str());
     }

@@ -24,9 +24,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "core/file_object.h"
+#include "core/growing_array.h"
 #include "core/wide_string.h"
 
 // The journal's name in the destination folder. No member may take it: the run refuses an
@@ -35,59 +35,69 @@ inline constexpr char16_t INSTALL_JOURNAL_NAME[] = u"zsfx-journal.dat";
 
 inline constexpr uint16_t JOURNAL_FLAG_CREATED_DESTINATION = 1;
 
-struct JournalReplace {
-  WideString target;
-  WideString staged;
-  WideString backup;  // no text when the target did not exist
+enum JournalKind : uint8_t {
+  JOURNAL_FOLDER = 1,
+  JOURNAL_FILE = 2,
+  JOURNAL_REPLACE = 3,
+  JOURNAL_REMOVE = 4,
+  JOURNAL_COMMITTED = 5,
+  JOURNAL_SEAL = 255,
 };
 
-struct JournalRemove {
-  WideString path;
-  WideString backup;
-};
-
-// What a journal says, as far as its last good seal.
-struct InstallJournal {
-  uint16_t flags = 0;
-  std::vector<WideString> folders;
-  std::vector<WideString> files;
-  std::vector<JournalReplace> replaces;
-  std::vector<JournalRemove> removes;
-  bool committed = false;
+// One entry: its kind and up to three paths (no text where a kind has fewer, or for the
+// missing backup of a replace).
+struct JournalEntry {
+  uint8_t kind = 0;
+  WideString paths[3];
 };
 
 enum class JournalRead : uint8_t {
-  ok,          // the journal up to its last good seal
+  ok,          // good up to *trusted
   unfinished,  // no section was ever sealed: the run changed nothing yet
-  damaged,     // a sealed section does not match its CRC, or an entry cannot be read
+  damaged,     // the first sealed section does not match its CRC, or an entry cannot be read
   unsafe,      // a path leaves the folder, or names a drive, a device or a climbing part
 };
 
-// Parses a journal's bytes. Every path must be one the name rules would leave as it is
-// (relative, no "..", drive, device name or character Windows refuses) and not empty.
-JournalRead parseJournal(const uint8_t* bytes, size_t size, InstallJournal& journal);
+// Checks a journal's bytes: *trusted is where its last good seal ends. Every path before it
+// must be one the name rules would leave as it is (relative, no "..", drive, device name or
+// character Windows refuses) and not empty.
+JournalRead checkJournal(const uint8_t* bytes, size_t size, size_t* trusted);
+// The flags of a checked journal's header.
+uint16_t journalFlags(const uint8_t* bytes);
 
-// Appends sections to a journal file and makes each durable before the run acts on it.
+// The entries of a checked journal, one after the other; seals are passed over.
+class JournalEntries {
+ public:
+  JournalEntries(const uint8_t* bytes, size_t trusted);
+  // The entry at offset (one of those next() went through): for walking backwards.
+  bool next(JournalEntry& entry);
+  size_t position() const { return at_; }
+  void seek(size_t offset) { at_ = offset; }
+
+ private:
+  const uint8_t* bytes_;
+  size_t size_;
+  size_t at_;
+};
+
+// The journal a run writes: kept whole in memory (the run undoes itself from it, exactly as
+// the next run would from the file), and appended to the file section by section.
 class JournalWriter {
  public:
   // Creates (replacing) the journal at path; false with the system's error.
   bool create(const char16_t* path, uint16_t flags);
-  void addFolder(const WideString& path) { addPathEntry(1, path); }
-  void addFile(const WideString& path) { addPathEntry(2, path); }
-  void addReplace(const WideString& target, const WideString& staged, const WideString& backup);
-  void addRemove(const WideString& path, const WideString& backup);
-  void addCommitted() { pending_.push_back(5); }
+  void add(uint8_t kind, const WideString* a = nullptr, const WideString* b = nullptr, const WideString* c = nullptr);
   // Writes what was added since the last seal, then a seal, and flushes the file to the disk.
   bool seal();
   void close() { file_.close(); }
-  // The bytes a journal with these entries takes, for the free-space count.
-  static uint64_t entryBytes(uint32_t pathUnits) { return 1 + 2 + 2 * uint64_t{pathUnits}; }
+  const uint8_t* bytes() const { return bytes_.begin(); }
+  size_t size() const { return bytes_.size(); }
 
  private:
-  void addPathEntry(uint8_t kind, const WideString& path);
-  void addPath(const WideString& path);
+  void put(const void* data, uint32_t count);
+  void putPath(const WideString& path);
 
   FileObject file_;
-  std::vector<uint8_t> pending_;
-  uint32_t crc_ = 0;  // of everything written so far
+  GrowingArray<uint8_t> bytes_;
+  uint32_t written_ = 0;  // bytes already in the file
 };

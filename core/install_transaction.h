@@ -10,9 +10,9 @@
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "core/file_object.h"
+#include "core/growing_array.h"
 #include "core/install_journal.h"
 #include "core/target_survey.h"
 #include "core/wide_string.h"
@@ -35,14 +35,16 @@ struct InstallFailure {
   explicit operator bool() const { return reason != none; }
 };
 
-// One file of the commit.
-struct StagedFile {
-  WideString path;      // the target, relative to the destination
-  WideString staged;    // where the member is written: path itself when nothing stood there
-  WideString backup;    // where the old file goes at the commit; no text when there is none
-  uint32_t attributes = 0;  // the new file's attributes (READONLY, HIDDEN, SYSTEM, ARCHIVE)
-  bool written = false;     // staged at least once (a later member of the same name rewrites it)
-  bool dropped = false;     // failed under --keep-going: left out of the commit
+// One item of the plan: a folder the run creates, or a file it stages. The staged and old
+// names are the path with a suffix (core/temporary_name.h), kept as the suffix's number.
+struct PlannedItem {
+  WideString path;        // relative to the destination
+  int8_t staged = -1;     // the staged name's suffix; -1: written under its own name
+  int8_t backup = -1;     // the old file's suffix at the commit; -1: nothing stood there
+  uint8_t attributes = 0; // the new file's (READONLY, HIDDEN, SYSTEM, ARCHIVE)
+  bool isFolder = false;
+  bool written = false;   // staged at least once (a later member of the same name rewrites it)
+  bool dropped = false;   // failed under --keep-going: left out of the commit
 };
 
 // Asked when a rename of the commit fails because another program holds the file: true to
@@ -57,8 +59,8 @@ class CommitRetry {
 
 class InstallTransaction {
  public:
-  // base: the destination with a final separator; takenSuffixes: the temporary suffixes that
-  // some member's path ends with (suffixesEndingPath), which are never used.
+  // base: the destination with a final separator; takenSuffixes: the suffixes that some
+  // member's path ends with (suffixesEndingPath), which are never used.
   InstallTransaction(const WideString& base, uint32_t takenSuffixes, bool createdDestination);
   InstallTransaction(const InstallTransaction&) = delete;
   InstallTransaction& operator=(const InstallTransaction&) = delete;
@@ -66,12 +68,9 @@ class InstallTransaction {
   // --- planning: nothing is written ---
   // A directory entry, and the folders above it.
   InstallFailure planFolder(const WideString& path);
-  // A file member; *index names its staged file (members of one name share it: the later
-  // one is what the folder gets, as when they are written one after the other).
+  // A file member; *index names its item (members of one name share it: the later one is
+  // what the folder gets, as when they are written one after the other).
   InstallFailure planFile(const WideString& path, uint32_t attributes, uint32_t* index);
-  // The bytes the journal will take: for the free-space count.
-  uint64_t journalBytes() const { return journalBytes_; }
-  uint32_t foldersToCreate() const { return static_cast<uint32_t>(folders_.size()); }
 
   // --- stage ---
   // Writes the journal's first section (every folder and file the run may create), flushes
@@ -79,42 +78,40 @@ class InstallTransaction {
   InstallFailure begin();
   // Opens the staged file of index for writing, creating it; failure set when it cannot be.
   std::unique_ptr<FileObject> openStaged(uint32_t index, InstallFailure& failure);
-  const StagedFile& file(uint32_t index) const { return files_[index]; }
   // Sets the time (by name) and the attributes of a staged file once it is whole and verified.
   void finishStaged(uint32_t index, int64_t unixTime);
   // --keep-going: the member failed; its staged file goes and its target stays as it was.
   void drop(uint32_t index);
+  bool dropped(uint32_t index) const { return items_[index].dropped; }
 
   // --- commit ---
-  // The renames, after the journal has them. On failure the commit stops where it is; the
-  // caller then undoes the run.
+  // The renames, after the journal has them; then "committed". On failure the commit stops
+  // where it is, and the caller undoes the run.
   InstallFailure commit(CommitRetry& retry);
-  // After a commit: the old files go. False when some could not be deleted (in use): the
-  // journal stays, and the next run deletes them.
+  // After a commit: the old files and the journal go. False when some old file could not be
+  // deleted (in use): the journal stays, and the next run deletes it.
   bool removeBackups();
 
   // --- undo ---
-  // Undoes the run from its journal; the caller has left the destination (Windows cannot
-  // remove a current directory). On failure the journal stays and failure names the item.
+  // Undoes the run from its journal, as the next run would; the caller has left the
+  // destination (Windows cannot remove a current directory). On failure the journal stays
+  // and failure names the item.
   InstallFailure undo();
-  // The run created the destination folder itself (undo removes it when empty).
-  bool createdDestination() const { return createdDestination_; }
 
  private:
   WideString full(const WideString& relative) const;
-  WideString freeName(const WideString& path, int family);
+  WideString nameOf(const PlannedItem& item, int family) const;
+  int8_t freeSuffix(const WideString& path, int family);
   InstallFailure planParents(const WideString& path);
+  InstallFailure planNewFolder(const WideString& folder);
 
   WideString base_;
   uint32_t takenSuffixes_;
   bool createdDestination_;
-  TargetSurvey survey_;
-  std::vector<WideString> folders_;  // to create, parents first
-  std::vector<StagedFile> files_;
-  InstallJournal journal_;  // what has been written to the journal file so far
-  JournalWriter writer_;
-  uint64_t journalBytes_ = 64;
   bool begun_ = false;
+  TargetSurvey survey_;
+  GrowingArray<PlannedItem> items_;
+  JournalWriter journal_;
 };
 
 // What the next run found and did with a journal left in the destination.
