@@ -12,6 +12,7 @@
 #include "core/member_walk.h"
 #include "core/output_paths.h"
 #include "core/settings.h"
+#include "core/test_pause.h"
 #include "platform/platform.h"
 
 namespace {
@@ -177,6 +178,8 @@ bool InstallRun::stageFile(const PlannedMember& member) {
 }
 
 bool InstallRun::stage() {
+  uint32_t files = 0, staged = 0;
+  for (const PlannedMember& member : members_) files += member.kind.kind == MemberKind::file;
   for (const PlannedMember& member : members_) {
     if (!app_.run.keepGoing()) return false;
     app_.observer().memberAnnounced(member.storedPath.c_str());
@@ -184,6 +187,7 @@ bool InstallRun::stage() {
       if (app_.run.aborted() || !app_.keepGoing) return false;
       transaction_.drop(member.fileIndex);
     }
+    if (member.kind.kind == MemberKind::file) pauseForTest(staged++, files, "staged-first", "staged-middle", "staged-last");
     app_.run.memberDone(member.fields.originalSize);
   }
   return !app_.run.aborted();

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "core/temporary_name.h"
+#include "core/test_pause.h"
 #include "platform/platform.h"
 
 namespace {
@@ -112,7 +113,8 @@ void entryOffsets(const uint8_t* bytes, size_t trusted, GrowingArray<uint32_t>& 
 
 // Applies a checked journal: after a finished commit only the old files go; otherwise the
 // whole run is undone, entries last first.
-InstallFailure applyJournal(const uint8_t* bytes, size_t trusted, const WideString& base, bool* allDeleted) {
+InstallFailure applyJournal(const uint8_t* bytes, size_t trusted, const WideString& base, bool* allDeleted,
+                            bool recovering = false) {
   GrowingArray<uint32_t> offsets;
   entryOffsets(bytes, trusted, offsets);
   JournalEntries entries(bytes, trusted);
@@ -129,11 +131,13 @@ InstallFailure applyJournal(const uint8_t* bytes, size_t trusted, const WideStri
     entries.next(entry);
     if (committed) {
       const int backup = entry.kind == JOURNAL_REPLACE ? 2 : entry.kind == JOURNAL_REMOVE ? 1 : -1;
-      if (backup >= 0 && entry.paths[backup].hasText() && !deleteOwnFile(joined(base, entry.paths[backup]))) {
-        *allDeleted = false;
+      if (backup >= 0 && entry.paths[backup].hasText()) {
+        if (!deleteOwnFile(joined(base, entry.paths[backup]))) *allDeleted = false;
+        pauseForTest("backups");
       }
-    } else if (InstallFailure failure = undoEntry(entry, base)) {
-      return failure;
+    } else {
+      if (InstallFailure failure = undoEntry(entry, base)) return failure;
+      if (recovering) pauseForTest("recovering");
     }
   }
   return InstallFailure();
@@ -299,7 +303,12 @@ InstallFailure InstallTransaction::commit(CommitRetry& retry) {
     const WideString backup = nameOf(item, SUFFIX_BACKUP);
     journal_.add(JOURNAL_REPLACE, &item.path, &staged, &backup);
   }
+  uint32_t renames = 0;
+  for (const PlannedItem& item : items_) renames += !(item.isFolder || item.dropped || !item.written || item.staged < 0);
+  pauseForTest("commit-before-flush");
   if (!journal_.seal()) return systemFailure(journalName());
+  pauseForTest("commit-after-flush");
+  uint32_t renamed = 0;
   for (const PlannedItem& item : items_) {
     if (item.isFolder || item.dropped || !item.written || item.staged < 0) continue;
     const WideString target = full(item.path);
@@ -315,6 +324,7 @@ InstallFailure InstallTransaction::commit(CommitRetry& retry) {
       }
     }
     if (!platform::moveFile(full(nameOf(item, SUFFIX_STAGED)).c_str(), target.c_str())) return systemFailure(item.path);
+    pauseForTest(renamed++, renames, "renamed-first", "renamed-middle", "renamed-last");
   }
   journal_.add(JOURNAL_COMMITTED);
   if (!journal_.seal()) return systemFailure(journalName());
@@ -391,7 +401,7 @@ RecoveryResult recoverInstall(const WideString& base, InstallFailure& failure) {
   if (read == JournalRead::ok) {
     if (passesThroughLink(bytes.get(), trusted, base)) return RecoveryResult::refused;
     bool allDeleted = true;
-    if (InstallFailure undone = applyJournal(bytes.get(), trusted, base, &allDeleted)) {
+    if (InstallFailure undone = applyJournal(bytes.get(), trusted, base, &allDeleted, true)) {
       failure = undone;
       return RecoveryResult::failed;
     }

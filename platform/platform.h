@@ -166,4 +166,10 @@ bool listFolder(const char16_t* folder, FolderVisitor visit, void* context);
 // f_frsize. 0 when the system cannot tell.
 uint32_t clusterSize(const char16_t* folder);
 
+#ifdef ZOLT_TEST_HOOKS
+// Test builds only: when the environment's ZOLT_PAUSE_AT equals point, creates the file that
+// ZOLT_PAUSE_FILE names and waits for ever, for the test to kill the process there.
+void testPause(const char* point);
+#endif
+
 }  // namespace platform

@@ -531,4 +531,15 @@ uint32_t clusterSize(const char16_t* folder) {
 
 bool isSharingViolation(uint32_t /*code*/) { return false; }
 
+#ifdef ZOLT_TEST_HOOKS
+void testPause(const char* point) {
+  const char* wanted = std::getenv("ZOLT_PAUSE_AT");
+  if (wanted == nullptr || std::strcmp(wanted, point) != 0) return;
+  if (const char* marker = std::getenv("ZOLT_PAUSE_FILE")) {
+    if (FILE* file = std::fopen(marker, "w")) std::fclose(file);
+  }
+  for (;;) ::pause();
+}
+#endif
+
 }  // namespace platform

@@ -332,4 +332,18 @@ uint32_t clusterSize(const char16_t* folder) {
 
 bool isSharingViolation(uint32_t code) { return code == ERROR_SHARING_VIOLATION; }
 
+#ifdef ZOLT_TEST_HOOKS
+void testPause(const char* point) {
+  char wanted[64];
+  const DWORD n = GetEnvironmentVariableA("ZOLT_PAUSE_AT", wanted, sizeof wanted);
+  if (n == 0 || n >= sizeof wanted || lstrcmpA(wanted, point) != 0) return;
+  char marker[MAX_PATH_UNITS];
+  const DWORD m = GetEnvironmentVariableA("ZOLT_PAUSE_FILE", marker, sizeof marker);
+  if (m > 0 && m < sizeof marker) {
+    CloseHandle(CreateFileA(marker, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  }
+  Sleep(INFINITE);
+}
+#endif
+
 }  // namespace platform
