@@ -130,18 +130,17 @@ bool InstallRun::plan() {
     entry.kind = classifyMember(member);
     entry.path = member.path;
     makeSafeMemberPath(entry.path);
-    InstallFailure failure;
+    bool ok = true;
     if (entry.kind.kind == MemberKind::folder) {
-      failure = transaction_.planFolder(entry.path);
+      ok = transaction_.planFolder(entry.path);
     } else if (entry.kind.kind == MemberKind::file) {
-      failure = transaction_.planFile(entry.path, fileAttributesOf(member), &entry.fileIndex);
+      ok = transaction_.planFile(entry.path, fileAttributesOf(member), &entry.fileIndex);
     }
-    if (failure) {
-      fail(failure);
+    if (!ok) {
+      fail(transaction_.failure());
       planned = false;
-      return false;
     }
-    return true;
+    return ok;
   });
   // A rejected header is a damaged archive, not its end. (A self-extracting file's archive
   // without its end mark is refused before the run; a plain one may come from an archiver
@@ -154,10 +153,9 @@ bool InstallRun::plan() {
 }
 
 bool InstallRun::stageFile(const PlannedMember& member) {
-  InstallFailure failure;
-  std::unique_ptr<FileObject> output = transaction_.openStaged(member.fileIndex, failure);
+  std::unique_ptr<FileObject> output = transaction_.openStaged(member.fileIndex);
   if (output == nullptr) {
-    fail(failure);
+    fail(transaction_.failure());
     return false;
   }
   LzhHeader header;
@@ -212,8 +210,8 @@ void InstallRun::undo() {
   // Windows cannot remove a folder that is a process's current directory.
   WideString outside(app_.destinationFolder);
   if (parentFolder(outside)) platform::setCurrentDirectory(outside.c_str());
-  const InstallFailure undone = transaction_.undo();
-  if (undone) {
+  if (!transaction_.undo()) {
+    const InstallFailure& undone = transaction_.failure();
     app_.errorFlag = 1;
     app_.undoFailed = true;
     WideString text(failure_.hasText() ? failure_ : WideString(u""));
@@ -231,21 +229,17 @@ void InstallRun::undo() {
 
 void InstallRun::run() {
   bool done = plan();
-  if (done) {
-    if (InstallFailure failure = transaction_.begin()) {
-      fail(failure);
-      done = false;
-    }
-  }
-  done = done && stage();
-  if (done && app_.run.beginCommit()) {
-    AskToRetry retry(app_);
-    if (InstallFailure failure = transaction_.commit(retry)) {
-      fail(failure);
-      done = false;
-    }
-  } else {
+  if (done && !transaction_.begin()) {
+    fail(transaction_.failure());
     done = false;
+  }
+  done = done && stage() && app_.run.beginCommit();
+  if (done) {
+    AskToRetry retry(app_);
+    if (!transaction_.commit(retry)) {
+      fail(transaction_.failure());
+      done = false;
+    }
   }
   if (done) {
     finishCommitted();

@@ -29,17 +29,17 @@ bool deleteOwnFile(const WideString& path) {
   return false;
 }
 
-InstallFailure failed(InstallFailure::Reason reason, const WideString& path, bool isFolder, uint32_t error) {
-  InstallFailure failure;
-  failure.reason = reason;
+// Records what failed; false, for the caller to return.
+bool setFailure(InstallFailure& failure, uint8_t reason, const WideString& path, bool isFolder, uint32_t error) {
+  failure.reason = static_cast<InstallFailure::Reason>(reason);
   failure.path = path;
   failure.isFolder = isFolder;
   failure.error = error;
-  return failure;
+  return false;
 }
 
-InstallFailure systemFailure(const WideString& path, bool isFolder = false) {
-  return failed(InstallFailure::systemError, path, isFolder, platform::lastError());
+bool systemFailure(InstallFailure& failure, const WideString& path) {
+  return setFailure(failure, InstallFailure::systemError, path, false, platform::lastError());
 }
 
 const WideString& journalName() {
@@ -47,24 +47,23 @@ const WideString& journalName() {
   return name;
 }
 
-// The folder that holds path, and its parents: each must exist as a folder or be created.
-// Calls visit with every prefix of path that ends before a separator.
-template <typename Visit>
-InstallFailure eachParent(const WideString& path, Visit&& visit) {
+// The folders above path, from the top: the i-th is path's first units up to (without) its
+// i-th separator. False when there is no i-th.
+bool parentFolder(const WideString& path, uint32_t i, WideString& folder) {
   const uint32_t n = path.length();
   for (uint32_t end = 1; end < n; ++end) {
-    if (!isSeparator(*path.charAt(end))) continue;
-    WideString folder(path);
+    if (!isSeparator(*path.charAt(end)) || i-- > 0) continue;
+    folder = path;
     folder.resizeZeroed(end + 1);
-    if (InstallFailure failure = visit(folder)) return failure;
+    return true;
   }
-  return InstallFailure();
+  return false;
 }
 
 // Undoes one entry of a journal whose commit did not finish; entries are undone last first.
 // Every step looks at what is there, so that an undo killed half-way can run again: for a
 // replaced file, the old file's presence under its backup name tells that it waits to go back.
-InstallFailure undoEntry(const JournalEntry& entry, const WideString& base) {
+bool undoEntry(const JournalEntry& entry, const WideString& base, InstallFailure& failure) {
   const WideString first = joined(base, entry.paths[0]);
   switch (entry.kind) {
     case JOURNAL_REPLACE: {
@@ -74,23 +73,23 @@ InstallFailure undoEntry(const JournalEntry& entry, const WideString& base) {
         if (!exists(backup)) break;  // never moved aside, or already back
         // The new file stands in the target's place: back to its staged name, deleted later.
         if (exists(first) && (exists(staged) || !platform::moveFile(first.c_str(), staged.c_str()))) {
-          return systemFailure(entry.paths[0]);
+          return systemFailure(failure, entry.paths[0]);
         }
-        if (!platform::moveFile(backup.c_str(), first.c_str())) return systemFailure(entry.paths[0]);
+        if (!platform::moveFile(backup.c_str(), first.c_str())) return systemFailure(failure, entry.paths[0]);
       } else if (!exists(staged) && exists(first) && !platform::moveFile(first.c_str(), staged.c_str())) {
-        return systemFailure(entry.paths[0]);  // a new target that did not exist before the run
+        return systemFailure(failure, entry.paths[0]);  // a new target that did not exist before the run
       }
       break;
     }
     case JOURNAL_REMOVE: {
       const WideString backup = joined(base, entry.paths[1]);
       if (exists(backup) && !exists(first) && !platform::moveFile(backup.c_str(), first.c_str())) {
-        return systemFailure(entry.paths[0]);
+        return systemFailure(failure, entry.paths[0]);
       }
       break;
     }
     case JOURNAL_FILE:
-      if (!deleteOwnFile(first)) return systemFailure(entry.paths[0]);
+      if (!deleteOwnFile(first)) return systemFailure(failure, entry.paths[0]);
       break;
     case JOURNAL_FOLDER:
       // A folder that holds something the run did not put there stays.
@@ -99,7 +98,7 @@ InstallFailure undoEntry(const JournalEntry& entry, const WideString& base) {
     default:
       break;
   }
-  return InstallFailure();
+  return true;
 }
 
 // The offsets of a checked journal's entries, so that they can be walked last first.
@@ -111,10 +110,10 @@ void entryOffsets(const uint8_t* bytes, size_t trusted, GrowingArray<uint32_t>& 
   }
 }
 
-// Applies a checked journal: after a finished commit only the old files go; otherwise the
-// whole run is undone, entries last first.
-InstallFailure applyJournal(const uint8_t* bytes, size_t trusted, const WideString& base, bool* allDeleted,
-                            bool recovering = false) {
+// Applies a checked journal: after a finished commit only the old files go (*allDeleted
+// false when some could not); otherwise the whole run is undone, entries last first.
+bool applyJournal(const uint8_t* bytes, size_t trusted, const WideString& base, InstallFailure& failure,
+                  bool* allDeleted, bool recovering = false) {
   GrowingArray<uint32_t> offsets;
   entryOffsets(bytes, trusted, offsets);
   JournalEntries entries(bytes, trusted);
@@ -136,11 +135,11 @@ InstallFailure applyJournal(const uint8_t* bytes, size_t trusted, const WideStri
         pauseForTest("backups");
       }
     } else {
-      if (InstallFailure failure = undoEntry(entry, base)) return failure;
+      if (!undoEntry(entry, base, failure)) return false;
       if (recovering) pauseForTest("recovering");
     }
   }
-  return InstallFailure();
+  return true;
 }
 
 }  // namespace
@@ -168,85 +167,91 @@ int8_t InstallTransaction::freeSuffix(const WideString& path, int family) {
   return -1;
 }
 
-InstallFailure InstallTransaction::planNewFolder(const WideString& folder) {
+bool InstallTransaction::fail(uint8_t reason, const WideString& path, bool isFolder, uint32_t error) {
+  return setFailure(failure_, reason, path, isFolder, error);
+}
+
+bool InstallTransaction::planNewFolder(const WideString& folder) {
   const TargetState state = survey_.stateOf(folder);
-  if (state.isFolder()) return InstallFailure();
-  if (state.exists()) return failed(InstallFailure::fileInTheWay, folder, true, 0);
+  if (state.isFolder()) return true;
+  if (state.exists()) return fail(InstallFailure::fileInTheWay, folder, true, 0);
   survey_.noteCreatedFolder(folder);
   PlannedItem& item = items_.add();
   item.path = folder;
   item.isFolder = true;
-  return InstallFailure();
+  return true;
 }
 
-InstallFailure InstallTransaction::planParents(const WideString& path) {
-  return eachParent(path, [this](const WideString& folder) { return planNewFolder(folder); });
+bool InstallTransaction::planParents(const WideString& path) {
+  WideString folder;
+  for (uint32_t i = 0; parentFolder(path, i, folder); ++i) {
+    if (!planNewFolder(folder)) return false;
+  }
+  return true;
 }
 
-InstallFailure InstallTransaction::planFolder(const WideString& path) {
-  if (InstallFailure failure = planParents(path)) return failure;
+bool InstallTransaction::planFolder(const WideString& path) {
+  if (!planParents(path)) return false;
   WideString folder(path);
   const uint32_t n = folder.length();
   if (n > 0 && isSeparator(*folder.charAt(n - 1))) folder.resizeZeroed(n);
-  if (folder.isEmpty()) return InstallFailure();
+  if (folder.isEmpty()) return true;
   if (TargetSurvey::keyOf(folder).equals(TargetSurvey::keyOf(journalName()).c_str())) {
-    return failed(InstallFailure::reservedName, folder, true, 0);
+    return fail(InstallFailure::reservedName, folder, true, 0);
   }
   return planNewFolder(folder);
 }
 
-InstallFailure InstallTransaction::planFile(const WideString& path, uint32_t attributes, uint32_t* index) {
+bool InstallTransaction::planFile(const WideString& path, uint32_t attributes, uint32_t* index) {
   if (TargetSurvey::keyOf(path).equals(TargetSurvey::keyOf(journalName()).c_str())) {
-    return failed(InstallFailure::reservedName, path, false, 0);
+    return fail(InstallFailure::reservedName, path, false, 0);
   }
-  if (InstallFailure failure = planParents(path)) return failure;
+  if (!planParents(path)) return false;
   // A second member of the same name: the later one is what the folder gets.
   if (const uint32_t tag = survey_.tagOf(path); tag != 0) {
     *index = tag - 1;
     items_[*index].attributes = static_cast<uint8_t>(attributes);
-    return InstallFailure();
+    return true;
   }
   const TargetState state = survey_.stateOf(path);
-  if (state.isFolder()) return failed(InstallFailure::folderInTheWay, path, false, 0);
+  if (state.isFolder()) return fail(InstallFailure::folderInTheWay, path, false, 0);
   PlannedItem& item = items_.add();
   item.path = path;
   item.attributes = static_cast<uint8_t>(attributes);
   if (state.exists()) {
     item.staged = freeSuffix(path, SUFFIX_STAGED);
     item.backup = freeSuffix(path, SUFFIX_BACKUP);
-    if (item.staged < 0 || item.backup < 0) {
-      return failed(InstallFailure::systemError, path, false, platform::pathTooLongError());
-    }
+    if (item.staged < 0 || item.backup < 0) return fail(InstallFailure::systemError, path, false, platform::pathTooLongError());
   } else {
     // Nothing stands there: written under its own name, which an undo simply deletes.
     survey_.note(path, platform::ATTRIBUTE_NORMAL);
   }
   *index = items_.size() - 1;
   survey_.setTag(path, *index + 1);
-  return InstallFailure();
+  return true;
 }
 
-InstallFailure InstallTransaction::begin() {
+bool InstallTransaction::begin() {
   if (!journal_.create(full(journalName()).c_str(), createdDestination_ ? JOURNAL_FLAG_CREATED_DESTINATION : 0)) {
-    return systemFailure(journalName());
+    return systemFailure(failure_, journalName());
   }
   begun_ = true;
   for (const PlannedItem& item : items_) {
     const WideString staged = nameOf(item, SUFFIX_STAGED);
     journal_.add(item.isFolder ? JOURNAL_FOLDER : JOURNAL_FILE, &staged);
   }
-  if (!journal_.seal()) return systemFailure(journalName());
+  if (!journal_.seal()) return systemFailure(failure_, journalName());
   for (const PlannedItem& item : items_) {
     // A folder that exists after all (a name the listing saw in another case) is used.
     if (item.isFolder && !platform::createDirectory(full(item.path).c_str()) &&
         !platform::isAlreadyExistsError(platform::lastError())) {
-      return systemFailure(item.path, true);
+      return fail(InstallFailure::systemError, item.path, true, platform::lastError());
     }
   }
-  return InstallFailure();
+  return true;
 }
 
-std::unique_ptr<FileObject> InstallTransaction::openStaged(uint32_t index, InstallFailure& failure) {
+std::unique_ptr<FileObject> InstallTransaction::openStaged(uint32_t index) {
   PlannedItem& item = items_[index];
   std::unique_ptr<FileObject> output(new FileObject);
   for (;;) {
@@ -258,7 +263,7 @@ std::unique_ptr<FileObject> InstallTransaction::openStaged(uint32_t index, Insta
     if (output->isOpen()) break;
     const uint32_t error = platform::lastError();
     if (item.written || !platform::isAlreadyExistsError(error) || item.staged >= 0) {
-      failure = failed(InstallFailure::systemError, item.path, false, error);
+      fail(InstallFailure::systemError, item.path, false, error);
       return nullptr;
     }
     // Something stands there that the listing did not show (a name in another case): an
@@ -267,13 +272,13 @@ std::unique_ptr<FileObject> InstallTransaction::openStaged(uint32_t index, Insta
     item.staged = freeSuffix(item.path, SUFFIX_STAGED);
     item.backup = freeSuffix(item.path, SUFFIX_BACKUP);
     if (item.staged < 0 || item.backup < 0) {
-      failure = failed(InstallFailure::systemError, item.path, false, platform::pathTooLongError());
+      fail(InstallFailure::systemError, item.path, false, platform::pathTooLongError());
       return nullptr;
     }
     const WideString staged = nameOf(item, SUFFIX_STAGED);
     journal_.add(JOURNAL_FILE, &staged);
     if (!journal_.seal()) {
-      failure = systemFailure(journalName());
+      systemFailure(failure_, journalName());
       return nullptr;
     }
   }
@@ -296,17 +301,17 @@ void InstallTransaction::drop(uint32_t index) {
   item.dropped = true;
 }
 
-InstallFailure InstallTransaction::commit(CommitRetry& retry) {
+bool InstallTransaction::commit(CommitRetry& retry) {
+  uint32_t renames = 0;
   for (const PlannedItem& item : items_) {
     if (item.isFolder || item.dropped || !item.written || item.staged < 0) continue;
     const WideString staged = nameOf(item, SUFFIX_STAGED);
     const WideString backup = nameOf(item, SUFFIX_BACKUP);
     journal_.add(JOURNAL_REPLACE, &item.path, &staged, &backup);
+    ++renames;
   }
-  uint32_t renames = 0;
-  for (const PlannedItem& item : items_) renames += !(item.isFolder || item.dropped || !item.written || item.staged < 0);
   pauseForTest("commit-before-flush");
-  if (!journal_.seal()) return systemFailure(journalName());
+  if (!journal_.seal()) return systemFailure(failure_, journalName());
   pauseForTest("commit-after-flush");
   uint32_t renamed = 0;
   for (const PlannedItem& item : items_) {
@@ -319,35 +324,37 @@ InstallFailure InstallTransaction::commit(CommitRetry& retry) {
       while (!platform::moveFile(target.c_str(), backup.c_str())) {
         const uint32_t error = platform::lastError();
         const bool inUse = platform::isSharingViolation(error);
-        const InstallFailure failure = failed(inUse ? InstallFailure::inUse : InstallFailure::systemError, item.path, false, error);
-        if (!inUse || !retry.retry(failure)) return failure;
+        fail(inUse ? InstallFailure::inUse : InstallFailure::systemError, item.path, false, error);
+        if (!inUse || !retry.retry(failure_)) return false;
       }
     }
-    if (!platform::moveFile(full(nameOf(item, SUFFIX_STAGED)).c_str(), target.c_str())) return systemFailure(item.path);
+    if (!platform::moveFile(full(nameOf(item, SUFFIX_STAGED)).c_str(), target.c_str())) {
+      return systemFailure(failure_, item.path);
+    }
     pauseForTest(renamed++, renames, "renamed-first", "renamed-middle", "renamed-last");
   }
   journal_.add(JOURNAL_COMMITTED);
-  if (!journal_.seal()) return systemFailure(journalName());
-  return InstallFailure();
+  if (!journal_.seal()) return systemFailure(failure_, journalName());
+  return true;
 }
 
 bool InstallTransaction::removeBackups() {
   journal_.close();
   bool all = true;
-  applyJournal(journal_.bytes(), journal_.size(), base_, &all);
+  applyJournal(journal_.bytes(), journal_.size(), base_, failure_, &all);
   if (all) deleteOwnFile(full(journalName()));
   return all;
 }
 
-InstallFailure InstallTransaction::undo() {
+bool InstallTransaction::undo() {
   journal_.close();
   if (begun_) {
     bool unused = true;
-    if (InstallFailure failure = applyJournal(journal_.bytes(), journal_.size(), base_, &unused)) return failure;
-    if (!deleteOwnFile(full(journalName()))) return systemFailure(journalName());
+    if (!applyJournal(journal_.bytes(), journal_.size(), base_, failure_, &unused)) return false;
+    if (!deleteOwnFile(full(journalName()))) return systemFailure(failure_, journalName());
   }
   if (createdDestination_) platform::removeFolder(base_.c_str());
-  return InstallFailure();
+  return true;
 }
 
 namespace {
@@ -359,14 +366,13 @@ bool passesThroughLink(const uint8_t* bytes, size_t trusted, const WideString& b
   TargetSurvey survey(base);
   JournalEntries entries(bytes, trusted);
   JournalEntry entry;
+  WideString folder;
   while (entries.next(entry)) {
     for (const WideString& path : entry.paths) {
-      const InstallFailure link = eachParent(path, [&survey](const WideString& folder) {
+      for (uint32_t i = 0; parentFolder(path, i, folder); ++i) {
         const TargetState state = survey.stateOf(folder);
-        const bool isLink = state.exists() && (state.attributes & platform::ATTRIBUTE_REPARSE_POINT) != 0;
-        return isLink ? failed(InstallFailure::systemError, folder, true, 0) : InstallFailure();
-      });
-      if (link) return true;
+        if (state.exists() && (state.attributes & platform::ATTRIBUTE_REPARSE_POINT) != 0) return true;
+      }
     }
   }
   return false;
@@ -382,7 +388,7 @@ RecoveryResult recoverInstall(const WideString& base, InstallFailure& failure) {
   const WideString journalPath = joined(base, journalName());
   const uint32_t attributes = platform::itemAttributes(journalPath.c_str());
   if (attributes == platform::INVALID_ATTRIBUTES) return RecoveryResult::none;
-  failure = failed(InstallFailure::systemError, journalName(), false, 0);
+  setFailure(failure, InstallFailure::systemError, journalName(), false, 0);
   if ((attributes & (platform::ATTRIBUTE_DIRECTORY | platform::ATTRIBUTE_REPARSE_POINT)) != 0) {
     return RecoveryResult::refused;
   }
@@ -401,10 +407,7 @@ RecoveryResult recoverInstall(const WideString& base, InstallFailure& failure) {
   if (read == JournalRead::ok) {
     if (passesThroughLink(bytes.get(), trusted, base)) return RecoveryResult::refused;
     bool allDeleted = true;
-    if (InstallFailure undone = applyJournal(bytes.get(), trusted, base, &allDeleted, true)) {
-      failure = undone;
-      return RecoveryResult::failed;
-    }
+    if (!applyJournal(bytes.get(), trusted, base, failure, &allDeleted, true)) return RecoveryResult::failed;
   }
   if (!deleteOwnFile(journalPath)) return RecoveryResult::failed;
   failure = InstallFailure();

@@ -65,19 +65,20 @@ class InstallTransaction {
   InstallTransaction(const InstallTransaction&) = delete;
   InstallTransaction& operator=(const InstallTransaction&) = delete;
 
+  // Each step returns false (or null) on failure; failure() then says what failed.
   // --- planning: nothing is written ---
   // A directory entry, and the folders above it.
-  InstallFailure planFolder(const WideString& path);
+  bool planFolder(const WideString& path);
   // A file member; *index names its item (members of one name share it: the later one is
   // what the folder gets, as when they are written one after the other).
-  InstallFailure planFile(const WideString& path, uint32_t attributes, uint32_t* index);
+  bool planFile(const WideString& path, uint32_t attributes, uint32_t* index);
 
   // --- stage ---
   // Writes the journal's first section (every folder and file the run may create), flushes
   // it, then creates the folders.
-  InstallFailure begin();
-  // Opens the staged file of index for writing, creating it; failure set when it cannot be.
-  std::unique_ptr<FileObject> openStaged(uint32_t index, InstallFailure& failure);
+  bool begin();
+  // Opens the staged file of index for writing, creating it; null when it cannot be.
+  std::unique_ptr<FileObject> openStaged(uint32_t index);
   // Sets the time (by name) and the attributes of a staged file once it is whole and verified.
   void finishStaged(uint32_t index, int64_t unixTime);
   // --keep-going: the member failed; its staged file goes and its target stays as it was.
@@ -87,7 +88,7 @@ class InstallTransaction {
   // --- commit ---
   // The renames, after the journal has them; then "committed". On failure the commit stops
   // where it is, and the caller undoes the run.
-  InstallFailure commit(CommitRetry& retry);
+  bool commit(CommitRetry& retry);
   // After a commit: the old files and the journal go. False when some old file could not be
   // deleted (in use): the journal stays, and the next run deletes it.
   bool removeBackups();
@@ -96,14 +97,18 @@ class InstallTransaction {
   // Undoes the run from its journal, as the next run would; the caller has left the
   // destination (Windows cannot remove a current directory). On failure the journal stays
   // and failure names the item.
-  InstallFailure undo();
+  bool undo();
+
+  // What failed, after a step returned false (or null).
+  const InstallFailure& failure() const { return failure_; }
 
  private:
   WideString full(const WideString& relative) const;
   WideString nameOf(const PlannedItem& item, int family) const;
   int8_t freeSuffix(const WideString& path, int family);
-  InstallFailure planParents(const WideString& path);
-  InstallFailure planNewFolder(const WideString& folder);
+  bool planParents(const WideString& path);
+  bool planNewFolder(const WideString& folder);
+  bool fail(uint8_t reason, const WideString& path, bool isFolder, uint32_t error);
 
   WideString base_;
   uint32_t takenSuffixes_;
@@ -112,6 +117,7 @@ class InstallTransaction {
   TargetSurvey survey_;
   GrowingArray<PlannedItem> items_;
   JournalWriter journal_;
+  InstallFailure failure_;
 };
 
 // What the next run found and did with a journal left in the destination.
