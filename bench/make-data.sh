@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Makes the 80 MB benchmark set from Debian 12 packages that scripts/install-deps.sh installs,
-# so that every machine with those package versions makes the same bytes:
+# Makes the 80 MB benchmark set from Debian 12 packages that scripts/install-deps.sh
+# --bench-data installs, so that every machine with those package versions makes the same
+# bytes:
 #   text.dat       40,000,000 bytes of manual-page text: the pages of MAN_PACKAGES, unpacked,
 #                  one after another in sorted path order
 #   bin.dat        40,000,000 bytes of x86-64 machine code: the .text sections of the shared
@@ -19,8 +20,9 @@ size=40000000
 man_packages="manpages manpages-dev manpages-de manpages-fr manpages-fr-dev manpages-ja manpages-ja-dev"
 code_packages="libllvm14 libclang-rt-14-dev"
 
+"$root/scripts/install-deps.sh" --bench-data
 for package in $man_packages $code_packages jlha-utils binutils; do
-  dpkg -s "$package" >/dev/null 2>&1 || { echo "make-data: $package is not installed (scripts/install-deps.sh)" >&2; exit 2; }
+  dpkg -s "$package" >/dev/null 2>&1 || { echo "make-data: $package is not installed (scripts/install-deps.sh --bench-data)" >&2; exit 2; }
 done
 
 # Regular files (no links: a page or library under two names counts once) of the packages

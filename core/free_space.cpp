@@ -6,11 +6,10 @@
 #include "core/output_paths.h"
 #include "core/payload_check.h"
 #include "core/target_survey.h"
+#include "platform/characters.h"
 #include "platform/platform.h"
 
 namespace {
-
-bool isSeparator(char16_t c) { return c == u'/' || c == u'\\'; }
 
 // The folder itself, or the nearest parent that exists (a relative name with none: the
 // current directory): GetDiskFreeSpaceExW and statvfs need an existing folder.
@@ -25,16 +24,16 @@ bool existingFolderNear(const WideString& destination, WideString& existing) {
     // ends the search.
     const char16_t* text = folder.c_str();
     uint32_t end = folder.length();
-    while (end > 0 && isSeparator(text[end - 1])) --end;
+    while (end > 0 && isPathSeparator(text[end - 1])) --end;
     if (end > 0 && text[end - 1] == u':') return false;
-    while (end > 0 && !isSeparator(text[end - 1])) --end;
+    while (end > 0 && !isPathSeparator(text[end - 1])) --end;
     if (end == 0) {
       if (folder.equals(u".")) return false;
       folder.assign(u".");
       continue;
     }
     uint32_t keep = end - 1;  // without the separator
-    while (keep > 0 && isSeparator(text[keep - 1])) --keep;
+    while (keep > 0 && isPathSeparator(text[keep - 1])) --keep;
     if (keep == 0 || text[keep - 1] == u':') keep = end;
     WideString parent;
     parent.resizeZeroed(keep + 1);

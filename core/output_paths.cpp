@@ -2,13 +2,10 @@
 
 #include <new>
 
+#include "platform/characters.h"
 #include "platform/platform.h"
 
 namespace {
-
-bool isSeparator(char16_t c) { return c == u'/' || c == u'\\'; }
-
-char16_t upper(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c; }
 
 // A component that climbs out of its folder: "..", also with trailing spaces, which
 // Windows trims from a name before it looks at it.
@@ -29,7 +26,7 @@ bool isDeviceName(const char16_t* part, uint32_t n) {
   while (stem > 0 && part[stem - 1] == u' ') --stem;
   char16_t name[8] = {};
   if (stem < 3 || stem > 7) return false;
-  for (uint32_t i = 0; i < stem; ++i) name[i] = upper(part[i]);
+  for (uint32_t i = 0; i < stem; ++i) name[i] = asciiUpper(part[i]);
   auto is = [&](const char16_t* device) {
     uint32_t i = 0;
     for (; device[i] != 0; ++i) {
@@ -82,8 +79,8 @@ void makeSafeMemberPath(WideString& path) {
   const char16_t* in = path.c_str();
 
   uint32_t pos = 0;
-  if (n >= 4 && isSeparator(in[0]) && isSeparator(in[1]) && (in[2] == u'?' || in[2] == u'.') &&
-      isSeparator(in[3])) {
+  if (n >= 4 && isPathSeparator(in[0]) && isPathSeparator(in[1]) && (in[2] == u'?' || in[2] == u'.') &&
+      isPathSeparator(in[3])) {
     pos = 4;
   }
   if (n - pos >= 2 && in[pos + 1] == u':') pos += 2;
@@ -95,7 +92,7 @@ void makeSafeMemberPath(WideString& path) {
   bool endsWithSeparator = false;
   while (pos < n) {
     const uint32_t begin = pos;
-    while (pos < n && !isSeparator(in[pos])) ++pos;
+    while (pos < n && !isPathSeparator(in[pos])) ++pos;
     const uint32_t partLength = pos - begin;
     const char16_t separator = pos < n ? in[pos] : 0;
     if (pos < n) ++pos;
@@ -118,16 +115,16 @@ bool parentFolder(WideString& path) {
   if (n == 0) return false;
   WideString copy(path);
   char16_t* text = copy.charAt(0);
-  if (isSeparator(text[n - 1])) text[--n] = 0;
+  if (isPathSeparator(text[n - 1])) text[--n] = 0;
   if (n == 0) return false;
   for (uint32_t i = n - 1; i >= 1; --i) {
-    if (!isSeparator(text[i])) continue;
+    if (!isPathSeparator(text[i])) continue;
     if (text[i - 1] == u':') return false;  // the root of a drive, as in C:\x
     text[i] = 0;
     path.assign(text);
     return true;
   }
-  if (!isSeparator(text[0])) return false;
+  if (!isPathSeparator(text[0])) return false;
   text[1] = 0;  // the root of the current drive
   path.assign(text);
   return true;
@@ -150,7 +147,7 @@ std::unique_ptr<FileObject> openOutputFile(const char16_t* path, uint32_t access
   WideString parent(path);
   const uint32_t n = parent.length();
   uint32_t cut = n;
-  while (cut > 0 && !isSeparator(*parent.charAt(cut - 1))) --cut;
+  while (cut > 0 && !isPathSeparator(*parent.charAt(cut - 1))) --cut;
   if (cut > 1) {
     *parent.charAt(cut - 1) = 0;
     if (!createFolderChain(parent.c_str())) return nullptr;

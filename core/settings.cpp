@@ -50,7 +50,7 @@ WideString shellFolderPath(int csidl) {
 bool readSettings(FileObject& file, SfxSettings& settings) {
   uint8_t marker = 0;
   if (!readByteField(file, marker)) return false;
-  if (marker == 0) {
+  if (marker == SETTINGS_MARKER_NONE) {
     settings.title.assign(DEFAULT_TITLE);
     settings.destination = currentDirectoryPath();
     return true;

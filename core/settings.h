@@ -4,14 +4,8 @@
 #include <cstdint>
 
 #include "core/file_object.h"
+#include "core/settings_layout.h"
 #include "core/wide_string.h"
-
-// Option bytes: bit 1 makes the shortcut, bit 0 lets the user change that in the dialog.
-inline constexpr uint8_t OPTION_CHANGEABLE = 1;
-inline constexpr uint8_t OPTION_ON = 2;
-
-// Title used when the block carries none.
-inline constexpr char16_t DEFAULT_TITLE[] = u"Zolt SFX";
 
 struct SfxSettings {
   uint8_t complete = 0;  // 1 only when every field of a non-zero-marker block was read

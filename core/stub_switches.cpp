@@ -1,16 +1,16 @@
 #include "core/stub_switches.h"
 
+#include "platform/characters.h"
+
 namespace {
 
 bool isBlank(char16_t c) { return c == u' ' || c == u'\t'; }
-
-char16_t upper(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c; }
 
 // The text after name (upper case ASCII) when text starts with it, whatever the case of
 // text; null otherwise.
 const char16_t* afterName(const char16_t* text, const char* name) {
   for (; *name; ++text, ++name) {
-    if (upper(*text) != static_cast<char16_t>(*name)) return nullptr;
+    if (asciiUpper(*text) != static_cast<char16_t>(*name)) return nullptr;
   }
   return text;
 }

@@ -1,10 +1,10 @@
 #include "core/temporary_name.h"
 
+#include "platform/characters.h"
+
 namespace {
 
 constexpr const char16_t* kSuffixes[] = {u".zsfx-part", u".zsfx-old"};
-
-char16_t asciiUpper(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }
 
 }  // namespace
 

@@ -1,20 +1,20 @@
 #include "core/wide_string.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <cstdlib>
 #include <new>
 
-#include <bits/functexcept.h>
-
+#include "platform/characters.h"
 #include "platform/platform.h"
 
 namespace {
 
-// An allocation that cannot be served ends the process: with the standard bad-allocation
-// exception where the build has exceptions (nothing catches it), at once in the stub, which
-// is built without them to stay small and defines the library's thrower to end the process.
-[[noreturn]] void allocationFailed() { std::__throw_bad_alloc(); }
+// An allocation that cannot be served ends the process with ENOMEM, as a decoding window or
+// an input buffer that cannot be had does: nothing would catch an exception, and the stub is
+// built without them to stay small.
+[[noreturn]] void allocationFailed() { std::exit(ENOMEM); }
 
 // What charAt and c_str hand out when there is no text.
 const char16_t kEmptyText[1] = {0};
@@ -23,7 +23,9 @@ const char16_t kEmptyText[1] = {0};
 // stub's allocator cannot serve; it fails like any other allocation failure.
 char16_t* allocateUnits(uint64_t units) {
   if (units * sizeof(char16_t) > UINT32_MAX) allocationFailed();
-  return new char16_t[static_cast<size_t>(units)];
+  char16_t* text = new (std::nothrow) char16_t[static_cast<size_t>(units)];
+  if (text == nullptr) allocationFailed();
+  return text;
 }
 
 }  // namespace
@@ -172,7 +174,7 @@ void WideString::assignFromAnsi(const char* text) {
 void WideString::replaceSeparators(char16_t unit) {
   if (data_ == nullptr) return;
   for (char16_t* p = data_; *p != 0; ++p) {
-    if (*p == u'/' || *p == u'\\' || *p == 0xFFFF) *p = unit;
+    if (isPathSeparator(*p) || *p == 0xFFFF) *p = unit;
   }
 }
 

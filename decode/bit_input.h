@@ -106,8 +106,6 @@ class BitInput {
   }
 
   uint32_t peek(unsigned n) const { return state_.peek(n); }
-  // The next 16 bits as the 16-bit look-ahead word of the format's description.
-  uint32_t peek16() const { return state_.peek(16); }
   void skip(unsigned n) { state_.skip(n); }
   uint32_t take(unsigned n) { return state_.take(n); }
   // take() that refills first; for the slow, bit-serial parts of the format.

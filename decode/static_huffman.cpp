@@ -52,9 +52,11 @@ uint8_t* StaticHuffmanCodec::decodeFast(BitInput& in, uint8_t* out, uint8_t* out
 }
 
 bool StaticHuffmanCodec::readBlockHeader(BitInput& in) {
-  blockLeft_ = in.takeChecked(16);
+  blockLeft_ = in.takeChecked(static_huffman::kBlockCountBits);
   if (blockLeft_ == 0) blockLeft_ = 0x10000;  // the 16-bit count wraps: 0 means 65536
-  return readSmallLengths(in, kCodeLengthSymbols, 5, 3, codeLengthTable_) && readSymbolLengths(in) &&
+  return readSmallLengths(in, kCodeLengthSymbols, static_huffman::kCodeLengthCountBits,
+                          static_huffman::kCodeLengthZeroRunAfter, codeLengthTable_) &&
+         readSymbolLengths(in) &&
          readSmallLengths(in, positionSymbols_, positionCountBits_, 0, positionTable_);
 }
 
@@ -62,9 +64,10 @@ bool StaticHuffmanCodec::readBlockHeader(BitInput& in) {
 // (1; 3 to 18 with four more bits; 20 to 531 with nine more bits), symbol c >= 3 is the
 // length c - 2.
 bool StaticHuffmanCodec::readSymbolLengths(BitInput& in) {
-  const unsigned count = in.takeChecked(9);
+  const unsigned count = in.takeChecked(static_huffman::kSymbolCountBits);
   if (count == 0) {
-    huffman::fillSingleSymbol(symbolTable_, kSymbolTableBits, in.takeChecked(9), kLh5Symbols);
+    huffman::fillSingleSymbol(symbolTable_, kSymbolTableBits, in.takeChecked(static_huffman::kSymbolCountBits),
+                              kLh5Symbols);
     return true;
   }
   if (count > kLh5Symbols) return false;

@@ -13,19 +13,20 @@
 #include "decode/bit_input.h"
 #include "decode/decode_status.h"
 #include "decode/huffman_table.h"
+#include "decode/static_huffman_format.h"
 
 inline constexpr unsigned kSymbolTableBits = 12;
 inline constexpr unsigned kSmallTableBits = 8;
-inline constexpr unsigned kLh5Symbols = 510;
-inline constexpr unsigned kCodeLengthSymbols = 19;
-inline constexpr unsigned kMaxPositionSymbols = 17;
+inline constexpr unsigned kLh5Symbols = static_huffman::kSymbols;
+inline constexpr unsigned kCodeLengthSymbols = static_huffman::kCodeLengthSymbols;
+inline constexpr unsigned kMaxPositionSymbols = static_huffman::kMaxPositionSymbols;
 static_assert(huffman::linksFit(kSymbolTableBits, kLh5Symbols));
 static_assert(huffman::linksFit(kSmallTableBits, kCodeLengthSymbols));
 
 class StaticHuffmanCodec {
  public:
-  static constexpr uint32_t kLengthBias = 253;
-  static constexpr uint32_t kMaxMatch = 256;
+  static constexpr uint32_t kLengthBias = static_huffman::kLengthBias;
+  static constexpr uint32_t kMaxMatch = static_huffman::kMaxMatch;
 
   explicit StaticHuffmanCodec(unsigned dictionaryBits);
 

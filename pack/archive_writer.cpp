@@ -174,44 +174,15 @@ bool LzhArchiveWriter::restartMember(const MemberHeaderFields& fields, std::stri
   return writeHeader(fields, error);
 }
 
-bool LzhArchiveWriter::writeMember(const std::u16string& path, bool isDirectory, const char* method,
-                                   uint32_t originalSize, uint16_t crc, int64_t modificationTime,
-                                   const uint8_t* packed, size_t packedSize, std::string& error) {
+bool LzhArchiveWriter::addDirectory(const std::u16string& path, int64_t modificationTime, std::string& error) {
   MemberHeaderFields fields;
   fields.path = path;
-  fields.isDirectory = isDirectory;
-  std::memcpy(fields.method, method, 5);
-  fields.packedSize = packedSize;
-  fields.originalSize = originalSize;
-  fields.crc = crc;
+  fields.isDirectory = true;
+  std::memcpy(fields.method, methodIdOf(METHOD_DIRECTORY).text, 5);
   fields.modificationTime = modificationTime;
   fields.nameCodePage = nameCodePage_;
   std::vector<uint8_t> header;
-  if (!encodeMemberHeader(fields, header, error)) return false;
-  return put(header.data(), header.size(), error) && put(packed, packedSize, error);
-}
-
-bool LzhArchiveWriter::addDirectory(const std::u16string& path, int64_t modificationTime, std::string& error) {
-  return writeMember(path, true, methodIdOf(METHOD_DIRECTORY).text, 0, 0, modificationTime, nullptr, 0, error);
-}
-
-bool LzhArchiveWriter::addFile(const std::u16string& path, const uint8_t* data, size_t size,
-                               int64_t modificationTime, const PackOptions& options, std::string& error) {
-  constexpr size_t kMaxMemberBytes = 0xFFFFFFFFu;  // the size fields are 32 bits
-  if (size > kMaxMemberBytes) {
-    error = "file too large for an LZH member (" + std::to_string(size) + " bytes; at most " +
-            std::to_string(kMaxMemberBytes) + ")";
-    return false;
-  }
-  const uint16_t crc = crc16Update(0, data, size);
-  if (options.method != PackMethod::lh0 && size != 0) {
-    std::vector<uint8_t> packed = encodeStaticHuffman(options.method, options.level, data, size);
-    if (packed.size() < size) {
-      return writeMember(path, false, methodIdOf(options.method).text, static_cast<uint32_t>(size), crc, modificationTime, packed.data(),
-                         packed.size(), error);
-    }
-  }
-  return writeMember(path, false, methodIdOf(METHOD_LH0).text, static_cast<uint32_t>(size), crc, modificationTime, data, size, error);
+  return encodeMemberHeader(fields, header, error) && put(header.data(), header.size(), error);
 }
 
 bool LzhArchiveWriter::finish(std::string& error) {

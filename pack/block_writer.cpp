@@ -118,21 +118,22 @@ struct BlockCodes {
 
   template <typename Sink>
   void writeHeader(Sink& out, uint32_t blockSymbols, const MethodShape& shape) const {
-    out.put(16, blockSymbols);
+    using namespace static_huffman;
+    out.put(kBlockCountBits, blockSymbols);
     if (symbols.isConstant()) {
       // Count 0 forms: length code unused (any constant), then the one symbol.
-      out.put(5, 0);
-      out.put(5, 0);
-      out.put(9, 0);
-      out.put(9, symbols.constant);
+      out.put(kCodeLengthCountBits, 0);
+      out.put(kCodeLengthCountBits, 0);
+      out.put(kSymbolCountBits, 0);
+      out.put(kSymbolCountBits, symbols.constant);
     } else {
       if (lengthCodes.isConstant()) {
-        out.put(5, 0);
-        out.put(5, lengthCodes.constant);
+        out.put(kCodeLengthCountBits, 0);
+        out.put(kCodeLengthCountBits, lengthCodes.constant);
       } else {
-        writeSmallLengths(out, lengthCodes.lengths, kLengthCodeAlphabet, 5, 3);
+        writeSmallLengths(out, lengthCodes.lengths, kLengthCodeAlphabet, kCodeLengthCountBits, kCodeLengthZeroRunAfter);
       }
-      out.put(9, symbolLengthCount);
+      out.put(kSymbolCountBits, symbolLengthCount);
       forEachLengthCode(symbols.lengths, symbolLengthCount, [&](int code, int extraBits, int extra) {
         lengthCodes.write(out, code);
         out.put(extraBits, extra);

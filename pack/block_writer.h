@@ -7,17 +7,20 @@
 #include <cstdint>
 #include <vector>
 
+#include "decode/static_huffman_format.h"
 #include "pack/bit_writer.h"
 
 namespace lzhpack {
 
-inline constexpr int kSymbolAlphabet = 510;      // 0-255 literals, 256-509 match lengths 3-256
-inline constexpr int kLengthCodeAlphabet = 19;   // codes of the symbol code lengths
-inline constexpr int kMaxPositionAlphabet = 17;  // -lh7-: positions up to 65535
-inline constexpr int kMinMatch = 3;
-inline constexpr int kMaxMatch = 256;
-inline constexpr uint32_t kMaxBlockSymbols = 65535;  // the count field is 16 bits; 0 would mean 65536
-static_assert(kSymbolAlphabet == 256 + kMaxMatch - kMinMatch + 1);
+// The format's alphabets and match lengths, which the decoder reads by, as the int counts of
+// the encoder's loops and tables.
+inline constexpr int kSymbolAlphabet = static_huffman::kSymbols;  // 0-255 literals, 256-509 match lengths 3-256
+inline constexpr int kLengthCodeAlphabet = static_huffman::kCodeLengthSymbols;  // codes of the symbol code lengths
+inline constexpr int kMaxPositionAlphabet = static_huffman::kMaxPositionSymbols;  // -lh7-: positions up to 65535
+inline constexpr int kMinMatch = static_huffman::kMinMatch;
+inline constexpr int kMaxMatch = static_huffman::kMaxMatch;
+// The symbol count field is 16 bits; the 0 that stands for 65536 is never written.
+inline constexpr uint32_t kMaxBlockSymbols = (1u << static_huffman::kBlockCountBits) - 1;
 
 struct MethodShape {
   char id[6];

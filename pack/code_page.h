@@ -6,7 +6,6 @@
 #include <string>
 
 inline constexpr uint32_t kCodePageUtf8 = 65001;
-inline constexpr uint32_t kCodePageShiftJis = 932;
 
 // text in codePage (UTF-8 or a Windows code page). False when some character has no code
 // there, or only a look-alike one ("best fit"): such a name would come back different.

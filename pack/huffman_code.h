@@ -4,10 +4,12 @@
 
 #include <cstdint>
 
+#include "decode/static_huffman_format.h"
+
 namespace lzhpack {
 
 inline constexpr int kMaxCodeBits = 16;
-inline constexpr int kMaxAlphabet = 510;
+inline constexpr int kMaxAlphabet = static_huffman::kSymbols;  // the symbol code's
 
 // Fills lengths[0..n) with code lengths of at most maxBits for the frequencies, forming a
 // complete code. Symbols of frequency 0 get length 0. Returns the number of symbols used;

@@ -109,9 +109,6 @@ class LzhArchiveWriter {
 
   // A "-lhd-" entry, so that the folder exists after extraction even when it is empty.
   bool addDirectory(const std::u16string& path, int64_t modificationTime, std::string& error);
-  // One file member: packed with options.method, or stored (-lh0-) when that is not smaller.
-  bool addFile(const std::u16string& path, const uint8_t* data, size_t size, int64_t modificationTime,
-               const PackOptions& options, std::string& error);
   // A member written before its sizes and CRC are known: beginMember writes the header as
   // given and notes where it starts, writeData appends packed data, and finishMember puts
   // the final header in place (the path is the same, so the header has the same length).
@@ -125,12 +122,7 @@ class LzhArchiveWriter {
   // The end-of-archive byte; call once after the last member.
   bool finish(std::string& error);
 
-  uint64_t bytesWritten() const { return written_; }
-
  private:
-  bool writeMember(const std::u16string& path, bool isDirectory, const char* method, uint32_t originalSize,
-                   uint16_t crc, int64_t modificationTime, const uint8_t* packed, size_t packedSize,
-                   std::string& error);
   bool writeHeader(const MemberHeaderFields& fields, std::string& error);
   bool put(const uint8_t* bytes, size_t count, std::string& error);
   bool seekFailed(std::string& error);

@@ -1,20 +1,15 @@
-// The settings block that precedes the LZH archive in a self-extracting file.
-//
-// Layout: a marker byte (0: nothing follows, the stub uses its defaults), then the title, the
-// Program-Files flag, the destination, the shortcut target, three option bytes, the program to
-// run and the shortcut name. Every string is a one-byte count of UTF-16 units followed by the
-// units, little-endian, without terminator.
+// The settings block that precedes the LZH archive in a self-extracting file, written in the
+// layout of core/settings_layout.h that the stub reads.
+#include "core/settings_layout.h"
 #include "pack/pack.h"
 
 namespace {
 
-constexpr size_t kMaxStringUnits = 255;
-
 bool appendCountedString(const std::u16string& text, const char* field, std::vector<uint8_t>& out,
                          std::string& error) {
-  if (text.size() > kMaxStringUnits) {
+  if (text.size() > SETTINGS_MAX_STRING_UNITS) {
     error = std::string(field) + " is " + std::to_string(text.size()) +
-            " UTF-16 units long; the settings block holds at most 255";
+            " UTF-16 units long; the settings block holds at most " + std::to_string(SETTINGS_MAX_STRING_UNITS);
     return false;
   }
   out.push_back(static_cast<uint8_t>(text.size()));
@@ -30,11 +25,11 @@ bool appendCountedString(const std::u16string& text, const char* field, std::vec
 bool encodeSettingsBlock(const SettingsBlockSpec& settings, std::vector<uint8_t>& out, std::string& error) {
   std::vector<uint8_t> block;
   if (!settings.present) {
-    block.push_back(0);
+    block.push_back(SETTINGS_MARKER_NONE);
     out = std::move(block);
     return true;
   }
-  block.push_back(1);
+  block.push_back(SETTINGS_MARKER_PRESENT);
   if (!appendCountedString(settings.title, "title", block, error)) return false;
   block.push_back(settings.programFilesBase ? 1 : 0);
   if (!appendCountedString(settings.destination, "destination", block, error)) return false;

@@ -5,7 +5,9 @@
 #include <sys/utime.h>
 #include <time.h>
 
+#include "platform/characters.h"
 #include "platform/platform.h"
+#include "platform/win32_scoped.h"
 
 namespace platform {
 namespace {
@@ -19,8 +21,6 @@ HANDLE toHandle(FileHandle h) { return reinterpret_cast<HANDLE>(h); }
 
 UINT g_codePage = CP_ACP;
 
-bool isSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
-
 // Win32 resolves a path without a prefix only when its full form fits in MAX_PATH (a folder
 // to be created: in 248 units, room for an 8.3 name in it). A longer path is handed over as
 // \\?\<full path>: the prefix lifts the limit to 32767 units but also turns off the system's
@@ -32,9 +32,9 @@ class SystemPath {
   explicit SystemPath(const char16_t* path, uint32_t limit = MAX_PATH_UNITS) : path_(wide(path)) {
     uint32_t length = 0;
     while (path[length] != 0) ++length;
-    const bool prefixed = length >= 4 && isSeparator(path[0]) && isSeparator(path[1]) && path[2] == u'?';
-    const bool driveAbsolute = length >= 3 && path[1] == u':' && isSeparator(path[2]);
-    const bool rooted = length >= 1 && isSeparator(path[0]);
+    const bool prefixed = length >= 4 && isPathSeparator(path[0]) && isPathSeparator(path[1]) && path[2] == u'?';
+    const bool driveAbsolute = length >= 3 && path[1] == u':' && isPathSeparator(path[2]);
+    const bool rooted = length >= 1 && isPathSeparator(path[0]);
     if (prefixed) return;
     wchar_t current[MAX_PATH_UNITS];
     DWORD currentLength = 0;
@@ -72,7 +72,7 @@ class SystemPath {
     uint32_t i = 0;
     while (i < length) {
       uint32_t end = i;
-      while (end < length && !isSeparator(path[end])) ++end;
+      while (end < length && !isPathSeparator(path[end])) ++end;
       const uint32_t size = end - i;
       if (size == 2 && path[i] == u'.' && path[i + 1] == u'.') return false;
       if (size > 0 && !(size == 1 && path[i] == u'.')) {
@@ -256,11 +256,10 @@ uint64_t availablePhysicalMemory() {
 }
 
 bool shellFolderPath(int csidl, char16_t* buffer, uint32_t capacity) {
-  PIDLIST_ABSOLUTE items = nullptr;
-  if (FAILED(SHGetFolderLocation(nullptr, csidl, nullptr, 0, &items)) || items == nullptr) return false;
-  const BOOL found = SHGetPathFromIDListEx(items, wide(buffer), capacity, GPFIDL_DEFAULT);
-  ILFree(items);
-  return found != FALSE;
+  PIDLIST_ABSOLUTE located = nullptr;
+  if (FAILED(SHGetFolderLocation(nullptr, csidl, nullptr, 0, &located)) || located == nullptr) return false;
+  const ScopedItemList items(located);
+  return SHGetPathFromIDListEx(items.get(), wide(buffer), capacity, GPFIDL_DEFAULT) != FALSE;
 }
 
 void shellNotifyCreated(const char16_t* path) { SHChangeNotify(SHCNE_CREATE, SHCNF_PATHW, wide(path), nullptr); }

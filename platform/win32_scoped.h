@@ -1,10 +1,30 @@
-// Scoped holders for the Win32 resources of the stub's Windows-only code (ui/ and shell/):
-// each releases what it holds when its scope ends, on every return path. They throw nothing
-// and inline to the same calls that a hand-written release would make.
+// Scoped holders for Win32 resources (of the stub's ui/ and shell/, the Win32 platform layer
+// and zsfx on Windows): each releases what it holds when its scope ends, on every return
+// path. They throw nothing and inline to the same calls that a hand-written release would
+// make.
 #pragma once
 
 #include <windows.h>
 #include <objbase.h>
+#include <shlobj.h>
+
+#include <memory>
+
+// A shell item list (a special folder's, the folder browser's choice), freed with ILFree,
+// the shell allocator's Free.
+struct ItemListFree {
+  void operator()(ITEMIDLIST* items) const { ILFree(items); }
+};
+using ScopedItemList = std::unique_ptr<ITEMIDLIST, ItemListFree>;
+
+// What a system function allocated with LocalAlloc for its caller (CommandLineToArgvW's
+// array), freed with LocalFree.
+template <typename Element>
+struct LocalMemoryFree {
+  void operator()(Element* memory) const { LocalFree(memory); }
+};
+template <typename Element>
+using ScopedLocalMemory = std::unique_ptr<Element, LocalMemoryFree<Element>>;
 
 // A COM apartment for this thread: CoInitialize, and CoUninitialize when that succeeded.
 // Declare it before the interface pointers it serves, so that they are released first.

@@ -5,13 +5,15 @@
 # corpus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/install-deps.sh
+./scripts/install-deps.sh --fuzz
 . scripts/lib/build.sh
+. scripts/lib/package.sh
 build_windows_and_host
 ctest --preset host
 
-# The packages as users get them: the .deb unpacked into a temporary root, the zip under Wine.
-./scripts/package.sh
+# The packages as users get them, made from the presets just built and tested: the .deb
+# unpacked into a temporary root, the zip under Wine.
+make_packages
 tests/package/test-deb.sh
 tests/package/test-zip.sh
 

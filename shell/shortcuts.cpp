@@ -5,9 +5,9 @@
 #include <shellapi.h>
 
 #include "core/app.h"
+#include "platform/characters.h"
 #include "platform/win32_scoped.h"
 #include "platform/win32_text.h"
-#include "shell/shell_path.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ WideString fileStem(const WideString& path) {
   const char16_t* text = path.c_str();
   const char16_t* name = text;
   for (const char16_t* p = text; *p; ++p) {
-    if (*p == u'\\' || *p == u'/' || *p == u':') name = p + 1;
+    if (isPathSeparator(*p) || *p == u':') name = p + 1;
   }
   WideString stem(name);
   char16_t* first = stem.charAt(0);
@@ -31,13 +31,9 @@ WideString fileStem(const WideString& path) {
 
 // The file-system path of a special folder; empty when the folder cannot be located or has
 // no such path. The Start menu falls back from the common to the user's own programs folder.
-WideString specialFolderPath(HWND owner, int csidl) {
-  LPITEMIDLIST items = nullptr;
-  HRESULT located = SHGetSpecialFolderLocation(owner, csidl, &items);
-  if (FAILED(located) && csidl == CSIDL_COMMON_PROGRAMS) located = SHGetSpecialFolderLocation(owner, CSIDL_PROGRAMS, &items);
-  if (FAILED(located) || !items) return WideString(u"");
-  WideString path = pathOfItems(items);
-  ILFree(items);  // frees with the shell's allocator
+WideString specialFolderPath(int csidl) {
+  WideString path = shellFolderPath(csidl);
+  if (path.isEmpty() && csidl == CSIDL_COMMON_PROGRAMS) path = shellFolderPath(CSIDL_PROGRAMS);
   return path;
 }
 
@@ -64,8 +60,8 @@ WideString shortcutName(const SfxSettings& settings) {
 
 // The shortcut's file in the special folder csidl; false when the folder cannot be located:
 // without it the path would begin with "\", a ".lnk" at the root of the current drive.
-bool shortcutFile(HWND owner, int csidl, const WideString& name, WideString& linkPath) {
-  linkPath = specialFolderPath(owner, csidl);
+bool shortcutFile(int csidl, const WideString& name, WideString& linkPath) {
+  linkPath = specialFolderPath(csidl);
   if (linkPath.isEmpty()) return false;
   linkPath.ensureTrailingChar(u'\\');
   linkPath.append(name);
@@ -97,11 +93,11 @@ HRESULT saveShortcut(SfxApp& app, const WideString& linkPath) {
 
 }  // namespace
 
-bool makeShortcut(SfxApp& app, HWND owner, int csidl) {
+bool makeShortcut(SfxApp& app, int csidl) {
   const WideString name = shortcutName(app.settings);
   WideString linkPath;
   HRESULT result = HRESULT_FROM_WIN32(name.isEmpty() ? ERROR_INVALID_NAME : ERROR_PATH_NOT_FOUND);
-  if (!name.isEmpty() && shortcutFile(owner, csidl, name, linkPath)) result = saveShortcut(app, linkPath);
+  if (!name.isEmpty() && shortcutFile(csidl, name, linkPath)) result = saveShortcut(app, linkPath);
   if (SUCCEEDED(result)) return true;
   // Named by its file when its folder is known, else by its name.
   tellFailure(app, app.texts[Text::shortcutBefore], linkPath.isEmpty() ? name : linkPath, app.texts[Text::cannotCreateAfter],
@@ -109,13 +105,13 @@ bool makeShortcut(SfxApp& app, HWND owner, int csidl) {
   return false;
 }
 
-bool makeShortcuts(SfxApp& app, HWND owner) {
+bool makeShortcuts(SfxApp& app) {
   // A failed shortcut does not stop the next one.
   const SfxSettings& settings = app.settings;
   bool made = true;
-  if (settings.startMenuOption & OPTION_ON) made &= makeShortcut(app, owner, CSIDL_COMMON_PROGRAMS);
-  if (settings.desktopOption & OPTION_ON) made &= makeShortcut(app, owner, CSIDL_COMMON_DESKTOPDIRECTORY);
-  if (settings.sendToOption & OPTION_ON) made &= makeShortcut(app, owner, CSIDL_SENDTO);
+  if (settings.startMenuOption & OPTION_ON) made &= makeShortcut(app, CSIDL_COMMON_PROGRAMS);
+  if (settings.desktopOption & OPTION_ON) made &= makeShortcut(app, CSIDL_COMMON_DESKTOPDIRECTORY);
+  if (settings.sendToOption & OPTION_ON) made &= makeShortcut(app, CSIDL_SENDTO);
   return made;
 }
 

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "pack/pack.h"
+#include "platform/platform.h"
 #include "support/lzh_test_archive.h"
 
 using namespace lzhtest;
@@ -163,6 +165,79 @@ TEST_F(SettingsBlock, EveryTruncationFails) {
   SfxSettings whole;
   archive = openBytes(scratch, "whole", full);
   EXPECT_TRUE(readSettings(*archive, whole));
+}
+
+// What zsfx make writes, the stub reads back: every option value in each of the three option
+// bytes (the rows form a Latin square of off, on, ask-on and ask-off), the Program Files flag
+// on a relative destination, empty and 255-unit strings, and the no-settings marker.
+TEST_F(SettingsBlock, WhatTheWriterWritesTheReaderReads) {
+  constexpr uint8_t off = 0, on = OPTION_ON, askOn = OPTION_ON | OPTION_CHANGEABLE, askOff = OPTION_CHANGEABLE;
+  const std::u16string longest(SETTINGS_MAX_STRING_UNITS, u'\x3042');
+  const std::u16string longestDrive = u"C:" + std::u16string(SETTINGS_MAX_STRING_UNITS - 2, u'd');
+  struct Row {
+    const char* what;
+    SettingsBlockSpec written;
+  };
+  auto options = [](uint8_t startMenu, uint8_t desktop, uint8_t sendTo) {
+    SettingsBlockSpec written;
+    written.title = u"Title";
+    written.destination = u"D:\\App";
+    written.shortcutTarget = u"bin\\app.exe";
+    written.programToRun = u"readme.txt";
+    written.shortcutName = u"App";
+    written.startMenuOption = startMenu;
+    written.desktopOption = desktop;
+    written.sendToOption = sendTo;
+    return written;
+  };
+  SettingsBlockSpec none;
+  none.present = false;
+  SettingsBlockSpec programFiles = options(on, on, on);
+  programFiles.programFilesBase = true;
+  programFiles.destination = u"Tools\\App";
+  SettingsBlockSpec currentDirectory = programFiles;
+  currentDirectory.programFilesBase = false;
+  SettingsBlockSpec longStrings = options(askOn, askOff, off);
+  longStrings.title = longStrings.shortcutTarget = longStrings.programToRun = longStrings.shortcutName = longest;
+  longStrings.destination = longestDrive;
+  const Row rows[] = {
+      {"no settings", none},
+      {"all empty", SettingsBlockSpec{}},
+      {"off on ask-on", options(off, on, askOn)},
+      {"on ask-on ask-off", options(on, askOn, askOff)},
+      {"ask-on ask-off off", options(askOn, askOff, off)},
+      {"ask-off off on", options(askOff, off, on)},
+      {"below Program Files", programFiles},
+      {"below the current directory", currentDirectory},
+      {"255 units", longStrings},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const SettingsBlockSpec& written = row.written;
+    Bytes block;
+    std::string error;
+    ASSERT_TRUE(encodeSettingsBlock(written, block, error)) << error;
+    settings = SfxSettings{};
+    ASSERT_TRUE(read(block));
+    EXPECT_EQ(nextByte(), 0xAB) << "the archive starts right after the block";
+    EXPECT_EQ(settings.complete, written.present ? 1 : 0);
+    EXPECT_EQ(std::u16string(settings.title.c_str()), written.title.empty() ? DEFAULT_TITLE : written.title);
+    // A relative destination hangs below the base the flag chooses (outside Windows, Program
+    // Files is the empty text); one with a drive stays as written.
+    std::u16string base =
+        written.programFilesBase ? shellFolderPath(platform::CSIDL_PROGRAM_FILES_ID).c_str() : cwd();
+    if (base.empty() || base.back() != u'\\') base += u'\\';
+    const std::u16string destination = written.destination.empty()             ? cwd()
+                                       : written.destination.find(u':') == 1 ? written.destination
+                                                                             : base + written.destination;
+    EXPECT_EQ(std::u16string(settings.destination.c_str()), destination);
+    EXPECT_EQ(std::u16string(settings.shortcutTarget.c_str()), written.shortcutTarget);
+    EXPECT_EQ(std::u16string(settings.programToRun.c_str()), written.programToRun);
+    EXPECT_EQ(std::u16string(settings.shortcutName.c_str()), written.shortcutName);
+    EXPECT_EQ(settings.startMenuOption, written.startMenuOption);
+    EXPECT_EQ(settings.desktopOption, written.desktopOption);
+    EXPECT_EQ(settings.sendToOption, written.sendToOption);
+  }
 }
 
 TEST_F(SettingsBlock, ClosedFileFails) {

@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "support/ci.h"
 #include "support/hashes.h"
 #include "support/zsfx_runner.h"
 
@@ -41,7 +42,7 @@ class Corpus : public testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
     if (zsfxUnderWine() && !fs::exists(std::getenv("ZOLT_ZSFX_EXE"))) {
-      if (std::getenv("CI")) FAIL() << "zsfx.exe was not built: " << std::getenv("ZOLT_ZSFX_EXE");
+      if (runningInCi()) FAIL() << "zsfx.exe was not built: " << std::getenv("ZOLT_ZSFX_EXE");
       GTEST_SKIP() << "zsfx.exe is not built (cmake --preset windows)";
     }
     for (const json& archive : loadManifest()) {

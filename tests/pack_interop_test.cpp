@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ci.h"
 #include "support/lzh_test_archive.h"
 #include "support/zsfx_runner.h"
 
@@ -57,7 +58,7 @@ class OtherTools : public testing::Test {
       int status = -1;
       capture(std::string("command -v ") + tool, status);
       if (status != 0) {
-        if (std::getenv("CI")) FAIL() << tool << " is not installed (scripts/install-deps.sh)";
+        if (runningInCi()) FAIL() << tool << " is not installed (scripts/install-deps.sh)";
         GTEST_SKIP() << tool << " is not installed";
       }
     }

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "core/stub_language.h"
+#include "support/ci.h"
 #include "support/lzh_test_archive.h"
 #include "support/zsfx_runner.h"
 
@@ -49,7 +51,7 @@ class ZsfxCli : public testing::Test {
  protected:
   void SetUp() override {
     if (zsfxUnderWine() && !fs::exists(std::getenv("ZOLT_ZSFX_EXE"))) {
-      if (std::getenv("CI")) FAIL() << "zsfx.exe was not built";
+      if (runningInCi()) FAIL() << "zsfx.exe was not built";
       GTEST_SKIP() << "zsfx.exe is not built (cmake --preset windows)";
     }
     dir_ = makeTempDir("cli");
@@ -99,8 +101,8 @@ TEST_F(ZsfxCli, MadeFileCarriesSettingsAndArchive) {
   writeFile(path("stub.exe"), lzhtest::fakeStub());
   ZsfxRun run = runZsfx({"make", "-o", zsfxPath(path("sfx.exe")), "--stub", zsfxPath(path("stub.exe")), "--archive",
                          zsfxPath(corpus("headers/dir-entries.lzh")), "--title", "インストーラ", "--dest",
-                         "Tools\\App", "--program-files", "--shortcut-target", "bin\\tool.exe", "--startmenu",
-                         "ask-on", "--desktop", "on", "--sendto", "ask-off", "--run", "setup.exe",
+                         "Tools\\App", "--program-files", "--shortcut-target", "tree\\leaf\\in.txt", "--startmenu",
+                         "ask-on", "--desktop", "on", "--sendto", "ask-off", "--run", "tree/leaf/in.txt",
                          "--shortcut-name", "Tool"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
 
@@ -114,11 +116,11 @@ TEST_F(ZsfxCli, MadeFileCarriesSettingsAndArchive) {
   EXPECT_NE(run.out.find("complete: 1\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("title: インストーラ\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("Tools\\App\n"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("shortcut-target: bin\\tool.exe\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("shortcut-target: tree\\leaf\\in.txt\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("startmenu: 3 "), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("desktop: 2 "), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("sendto: 1 "), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("run: setup.exe\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("run: tree/leaf/in.txt\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("shortcut-name: Tool\n"), std::string::npos) << run.out;
 
   run = runZsfx({"extract", zsfxPath(path("sfx.exe")), "-C", zsfxPath(path("out"))});
@@ -165,14 +167,16 @@ TEST_F(ZsfxCli, MakeRefusesWhatTheStubCouldNotRead) {
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_FALSE(fs::exists(path("c.exe")));
 
-  // make writes the language at byte 46 of the stub's DOS header, so a stub that keeps
+  // make writes the language into a byte of the stub's DOS header, so a stub that keeps
   // something else there is refused, with or without --lang.
   std::vector<unsigned char> taken = lzhtest::fakeStub();
-  taken[46] = 1;
+  taken[STUB_LANGUAGE_OFFSET] = 1;
   writeFile(path("taken.exe"), taken);
   run = runZsfx({"make", "-o", zsfxPath(path("e.exe")), "--stub", zsfxPath(path("taken.exe")), "--archive", archive});
   EXPECT_EQ(run.exitCode, 2);
-  EXPECT_NE(run.err.find("byte 46, where make writes the language, holds 1"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("byte " + std::to_string(STUB_LANGUAGE_OFFSET) + ", where make writes the language, holds 1"),
+            std::string::npos)
+      << run.err;
   EXPECT_FALSE(fs::exists(path("e.exe")));
 
   for (const std::vector<std::string>& bad : {std::vector<std::string>{"--desktop", "maybe"}, {"--lang", "fr"}}) {
@@ -185,7 +189,7 @@ TEST_F(ZsfxCli, MakeRefusesWhatTheStubCouldNotRead) {
   EXPECT_NE(run.err.find("--lang wants ja, en or auto"), std::string::npos) << run.err;
 }
 
-// The stub's language travels in byte 46 of its DOS header, in the copy that make writes:
+// The stub's language travels in a byte of its DOS header, in the copy that make writes:
 // the stub on disk keeps its 0, the rest of the output is the same for every language, and
 // without --lang the byte stays 0 (Japanese), so such a file is the one --lang ja makes.
 TEST_F(ZsfxCli, MakeWritesTheLanguageIntoItsCopyOfTheStub) {
@@ -217,8 +221,8 @@ TEST_F(ZsfxCli, MakeWritesTheLanguageIntoItsCopyOfTheStub) {
     for (size_t i = 0; i < made.size(); ++i) {
       if (made[i] != plain[i]) differences.push_back(i);
     }
-    EXPECT_EQ(differences, c.byte == 0 ? std::vector<size_t>{} : std::vector<size_t>{46});
-    EXPECT_EQ(made[46], c.byte);
+    EXPECT_EQ(differences, c.byte == 0 ? std::vector<size_t>{} : std::vector<size_t>{STUB_LANGUAGE_OFFSET});
+    EXPECT_EQ(made[STUB_LANGUAGE_OFFSET], c.byte);
     run = runZsfx({"settings", zsfxPath(path("lang.exe"))});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.out.find(c.line), std::string::npos) << run.out;
@@ -227,7 +231,7 @@ TEST_F(ZsfxCli, MakeWritesTheLanguageIntoItsCopyOfTheStub) {
 
   // A byte that no --lang writes: the trailer does not cover the stub, so the file still reads.
   std::vector<unsigned char> odd = plain;
-  odd[46] = 7;
+  odd[STUB_LANGUAGE_OFFSET] = 7;
   writeFile(path("odd.exe"), odd);
   run = runZsfx({"settings", zsfxPath(path("odd.exe"))});
   EXPECT_EQ(run.exitCode, 0) << run.err;
@@ -290,6 +294,81 @@ TEST_F(ZsfxCli, MakeRefusesArchivesTheStubWouldFailOnOrSkip) {
   const ZsfxRun run = runZsfx({"extract", zsfxPath(path("case.lzh")), "-C", zsfxPath(path("both"))});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_NE(run.err.find("on Windows the later one replaces the earlier one"), std::string::npos) << run.err;
+}
+
+// Settings that would fail on every user's machine are refused before anything is written:
+// a program or shortcut target that names no file of the archive as Windows finds it (any
+// case, either separator, the name as the name rules write it), an absolute or "%" path, a
+// program with parameters (exit 1), a destination Windows cannot create (exit 2). --force
+// writes each with a warning. An empty destination is valid, with a warning.
+TEST_F(ZsfxCli, MakeRefusesSettingsThatCannotWork) {
+  writeFile(path("stub.exe"), lzhtest::fakeStub());
+  std::vector<lzhtest::Member> members(3);
+  members[0].name = "App.exe";
+  members[0].ext = {lzhtest::directoryExt("bin\xFF")};
+  members[1].name = "readme.txt";
+  members[2].name = "a:b.txt";  // written as b.txt
+  for (auto& member : members) member.data = lzhtest::bytesOf(member.name);
+  writeFile(path("app.lzh"), lzhtest::encodeArchive(members));
+  fs::create_directories(path("src/bin"));
+  writeFile(path("src/bin/App.exe"), lzhtest::bytesOf("app"));
+  struct Case {
+    std::vector<std::string> settings;
+    int exitCode;
+    std::string said;  // in the message; for exit 0, a warning that is given all the same
+  };
+  const Case cases[] = {
+      {{"--run", "BIN\\app.EXE", "--shortcut-target", "bin/./x/../App.exe"}, 0, ""},
+      {{"--run", "b.txt"}, 0, ""},
+      {{"--no-settings", "--run", "notthere.exe", "--dest", "C:\\My|App"}, 0, ""},
+      {{"--dest", ""}, 0, "warning: --dest is empty: the file extracts into the folder it is started from"},
+      {{"--run", "notthere.exe"}, 1, "--run \"notthere.exe\" names no file of the archive"},
+      {{"--shortcut-target", "notthere.exe"}, 1, "--shortcut-target \"notthere.exe\" names no file of the archive"},
+      {{"--run", "bin/App.exe --flag"}, 1, "\"bin/App.exe\" is: the setting takes a path without parameters"},
+      {{"--run", "\"bin\\App.exe\" /S"}, 1, "takes a path without parameters"},
+      {{"--run", "a:b.txt"}, 1, "--run \"a:b.txt\" is an absolute path"},
+      {{"--run", "C:\\App\\bin\\App.exe"}, 1, "is an absolute path, but the stub always puts the destination folder"},
+      {{"--shortcut-target", "\\bin\\App.exe"}, 1, "--shortcut-target \"\\bin\\App.exe\" is an absolute path"},
+      {{"--run", "%ProgramFiles%\\bin\\App.exe"}, 1, "starts with \"%\", but the stub expands no variables"},
+      {{"--run", "../readme.txt"}, 1, "names no file of the archive"},
+      {{"--dest", "C:\\My|App<>"}, 2, "--dest \"C:\\My|App<>\" holds \"|\", which Windows does not allow"},
+      {{"--dest", "C:\\App\"x"}, 2, "holds \"\"\", which Windows does not allow"},
+      {{"--dest", "C:\\App\tx"}, 2, "holds control character 9"},
+      {{"--dest", "C:\\a:b"}, 2, "holds \":\", which Windows does not allow"},
+  };
+  const auto make = [&](const std::vector<std::string>& input, const Case& c, bool force) {
+    std::vector<std::string> args{"make", "-o", zsfxPath(path("out.exe")), "--stub", zsfxPath(path("stub.exe")),
+                                  "--dest", "App"};
+    args.insert(args.end(), input.begin(), input.end());
+    args.insert(args.end(), c.settings.begin(), c.settings.end());
+    if (force) args.push_back("--force");
+    fs::remove(path("out.exe"));
+    return runZsfx(args);
+  };
+  for (const Case& c : cases) {
+    const std::string row = c.settings[0] + " " + c.settings[1];
+    ZsfxRun run = make({"--archive", zsfxPath(path("app.lzh"))}, c, false);
+    EXPECT_EQ(run.exitCode, c.exitCode) << row << "\n" << run.err;
+    EXPECT_NE(run.err.find(c.said), std::string::npos) << row << "\n" << run.err;
+    EXPECT_EQ(fs::exists(path("out.exe")), c.exitCode == 0) << row;
+    if (c.exitCode == 0) {
+      if (c.said.empty()) EXPECT_EQ(run.err, "") << row;
+      continue;
+    }
+    run = make({"--archive", zsfxPath(path("app.lzh"))}, c, true);
+    EXPECT_EQ(run.exitCode, 0) << row << "\n" << run.err;
+    EXPECT_NE(run.err.find(c.said), std::string::npos) << row << "\n" << run.err;
+    EXPECT_EQ(run.err.rfind("zsfx: warning: ", 0), 0u) << row << "\n" << run.err;
+    EXPECT_NE(run.err.find("written anyway (--force)"), std::string::npos) << row << "\n" << run.err;
+    EXPECT_TRUE(fs::exists(path("out.exe"))) << row;
+  }
+  // A folder is checked as the archive packed from it will be, before it is packed.
+  ZsfxRun run = make({"--from", zsfxPath(path("src"))}, cases[0], false);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  run = make({"--from", zsfxPath(path("src"))}, cases[4], false);
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_NE(run.err.find(cases[4].said), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(path("out.exe")));
 }
 
 // A level-2 time before 1970: -2147483643 is 5 seconds after the earliest signed 32-bit time.

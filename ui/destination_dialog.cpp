@@ -82,10 +82,9 @@ void onBrowse(HWND dialog, const SfxApp& app) {
   info.pszDisplayName = displayName;
   info.lpszTitle = asWide(app.texts[Text::browseTitle]);
   info.ulFlags = BIF_RETURNONLYFSDIRS;
-  if (LPITEMIDLIST items = SHBrowseForFolderW(&info)) {
-    const WideString folder = pathOfItems(items);
+  if (const ScopedItemList items{SHBrowseForFolderW(&info)}) {
+    const WideString folder = pathOfItems(items.get());
     if (!folder.isEmpty()) SetDlgItemTextW(dialog, IDC_DEST_EDIT, asWide(folder.c_str()));
-    ILFree(items);  // the shell allocator's Free, as the engine frees its item lists too
   }
 }
 

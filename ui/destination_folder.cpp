@@ -1,9 +1,9 @@
 #include "ui/destination_folder.h"
 
 #include "core/app.h"
+#include "core/destination.h"
 #include "core/extract.h"
 #include "core/free_space.h"
-#include "core/output_paths.h"
 #include "platform/win32_text.h"
 #include "ui/user_output.h"
 
@@ -24,28 +24,12 @@ void resolveFolder(WideString& folder) {
 }
 
 bool ensureDestination(HWND owner, UserOutput& output, SfxApp& app) {
-  const wchar_t* folder = asWide(app.destinationFolder.c_str());
-  app.outputBase.assign(u"");
-  if (SetCurrentDirectoryW(folder)) return true;  // an existing folder is used as it is
-  WideString chain(app.destinationFolder);
-  chain.ensureTrailingChar(u'\\');
-  // A folder that was created but cannot be entered is a failure too: the worker writes
-  // into the current directory, which would still be the previous one. Only a folder too
-  // long to be the current directory is written into through full paths instead.
-  bool ok = createFolderChain(chain.c_str());
-  // An install into a folder it made itself removes that folder again when it is undone.
-  app.createdDestination = ok;
-  if (ok && !SetCurrentDirectoryW(folder)) {
-    ok = chain.length() >= MAX_PATH - 1 && platform::isFolder(chain.c_str());
-    if (ok) app.outputBase = chain;
-  }
-  if (!ok) {
-    // The folder whole, however long, and the system's reason.
-    const WideString text =
-        failureText(app.texts[Text::folderBefore], app.destinationFolder, app.texts[Text::cannotCreateAfter], GetLastError());
-    output.tell(owner, asWide(text.c_str()), nullptr, MB_OK | MB_ICONEXCLAMATION);
-  }
-  return ok;
+  if (enterDestination(app)) return true;
+  // The folder whole, however long, and the system's reason.
+  const WideString text =
+      failureText(app.texts[Text::folderBefore], app.destinationFolder, app.texts[Text::cannotCreateAfter], GetLastError());
+  output.tell(owner, asWide(text.c_str()), nullptr, MB_OK | MB_ICONEXCLAMATION);
+  return false;
 }
 
 bool prepareDestination(HWND owner, UserOutput& output, SfxApp& app) {

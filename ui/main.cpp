@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "core/app.h"
+#include "core/stub_language.h"
 #include "core/stub_switches.h"
 #include "platform/win32_text.h"
 #include "ui/exit_codes.h"
@@ -12,15 +13,13 @@
 
 namespace {
 
-// The language byte that zsfx make writes into the DOS header of its copy of the stub, at
-// file offset 46, which Windows maps with the rest of the headers: 0 Japanese, 1 English, 2
-// Japanese where the user's Windows display language is Japanese and English elsewhere. Any
-// other value is a stub that make did not write: its texts stay Japanese.
+// The language byte that zsfx make writes into the DOS header of its copy of the stub, which
+// Windows maps with the rest of the headers: read from the image, not the file.
 Language fileLanguage(HINSTANCE instance) {
-  switch (reinterpret_cast<const uint8_t*>(instance)[46]) {
-    case 1:
+  switch (reinterpret_cast<const uint8_t*>(instance)[STUB_LANGUAGE_OFFSET]) {
+    case STUB_LANGUAGE_ENGLISH:
       return Language::english;
-    case 2:
+    case STUB_LANGUAGE_AUTO:
       return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE ? Language::japanese : Language::english;
     default:
       return Language::japanese;

@@ -2,7 +2,6 @@
 
 #include <commctrl.h>
 #include <process.h>
-#include <shlwapi.h>
 
 #include "core/app.h"
 #include "core/extract.h"
@@ -169,7 +168,7 @@ void ProgressWindow::onRunEnded(bool aborted) {
     // A close that came during the commit was too late to stop it: the install is complete.
     // A shortcut that cannot be made does not keep the program from being started.
     bool done = true;
-    if (app.settings.complete == 1) done = makeShortcuts(app, window_);
+    if (app.settings.complete == 1) done = makeShortcuts(app);
     if (!app.settings.programToRun.isEmpty() && !switches_.noRun) done &= runProgram(app, window_);
     exitCode = done ? exit_code::ok : exit_code::failed;
   }
@@ -238,21 +237,61 @@ bool ProgressWindow::onMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   return false;
 }
 
-// Shows a member's path in the text line, shortened with an ellipsis to the line's width.
+// Shows a member's path in the text line, on one line and with "\" between its parts, as
+// Windows writes paths (stored paths mostly use "/"). A path wider than the line is shortened
+// in the middle: the file name stays whole at the end, behind as many whole leading folders
+// as fit and an ellipsis ("data\…\item163.txt"); a name too wide on its own keeps its end,
+// where the extension is. Measured with the line's own font, which the dialog made for the
+// window's DPI, not with the device context's default font.
 void ProgressWindow::showMemberPath(const wchar_t* path) {
   ScopedGetDC dc(textLine_);
   if (!dc) return;  // the line keeps its previous text
-  // A path too long for the buffer keeps its end, where the member's own name is.
-  wchar_t text[MAX_PATH] = {};
-  const int length = textLength(path);
-  copyText(text, length < MAX_PATH ? path : path + (length - (MAX_PATH - 1)), MAX_PATH);
+  ScopedSelectObject font(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(textLine_, WM_GETFONT, 0, 0)));
   RECT client;
   GetClientRect(textLine_, &client);
-  {
-    // Measure with the font the line draws with, not the DC's default system font, or the
-    // path is cut shorter than the line needs.
-    ScopedSelectObject font(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(textLine_, WM_GETFONT, 0, 0)));
-    PathCompactPathW(dc, text, client.right - client.left);
+  // A path too long for the buffer keeps its end, where the member's own name is.
+  const int whole = textLength(path);
+  if (whole >= MAX_PATH) path += whole - (MAX_PATH - 1);
+  // full: the path with "\" for "/". nameSeparator: the separator before the file name (a
+  // directory entry's final "/" belongs to its name), -1 when there is no folder.
+  wchar_t full[MAX_PATH];
+  int length = 0, nameSeparator = -1;
+  for (; path[length]; ++length) {
+    full[length] = path[length] == L'/' ? L'\\' : path[length];
+    if (full[length] == L'\\' && path[length + 1]) nameSeparator = length;
+  }
+  // text is the path's first `head` units, an ellipsis when `tail` lies beyond them, and the
+  // path from `tail` on; true when it fits the line.
+  wchar_t text[MAX_PATH + 1];
+  const auto compose = [&](int head, int tail) {
+    int n = 0;
+    for (int i = 0; i < length; ++i) {
+      if (i == head && tail > head) {
+        text[n++] = L'\u2026';
+        i = tail;
+      }
+      text[n++] = full[i];
+    }
+    text[n] = 0;
+    SIZE extent = {};
+    GetTextExtentPoint32W(dc, text, n, &extent);
+    return extent.cx <= client.right;
+  };
+  // From the widest text down: the whole path; the name behind fewer and fewer of the leading
+  // folders; then less and less of the name's start. The first that fits is shown, or the
+  // narrowest, the last one composed.
+  int head = length, tail = nameSeparator;
+  while (!compose(head, tail)) {
+    if (head > 0 && tail >= 0) {
+      if (head > tail) head = tail + 1;
+      while (--head > 0 && full[head - 1] != L'\\') {
+      }
+    } else if (tail + 2 < length) {
+      head = 0;
+      ++tail;
+    } else {
+      break;
+    }
   }
   SetWindowTextW(textLine_, text);
 }

@@ -22,13 +22,12 @@
 // its entry would grow the file by 512 bytes.
 #define ZOLT_SYSTEM_IMPORTS(DLL, FUNCTION)                                                              \
   DLL(comctl32) FUNCTION(InitCommonControlsEx)                                                        \
-  DLL(gdi32) FUNCTION(SelectObject)                                                                   \
+  DLL(gdi32) FUNCTION(GetTextExtentPoint32W) FUNCTION(SelectObject)                                   \
   DLL(kernel32) FUNCTION(GetUserDefaultUILanguage)                                                    \
   DLL(ole32) FUNCTION(CoCreateInstance) FUNCTION(CoInitialize) FUNCTION(CoUninitialize)               \
   DLL(shell32) FUNCTION(ILFree) FUNCTION(SHBrowseForFolderW) FUNCTION(SHChangeNotify)                 \
-  FUNCTION(SHGetFolderLocation) FUNCTION(SHGetPathFromIDListEx) FUNCTION(SHGetSpecialFolderLocation)  \
+  FUNCTION(SHGetFolderLocation) FUNCTION(SHGetPathFromIDListEx)                                      \
   FUNCTION(ShellExecuteW)                                                                             \
-  DLL(shlwapi) FUNCTION(PathCompactPathW)                                                             \
   DLL(user32) FUNCTION(CheckDlgButton) FUNCTION(CreateDialogParamW) FUNCTION(DefDlgProcW)              \
   FUNCTION(DestroyWindow) FUNCTION(DialogBoxParamW) FUNCTION(DispatchMessageW) FUNCTION(EnableWindow) \
   FUNCTION(EndDialog) FUNCTION(GetClientRect) FUNCTION(GetCursorPos) FUNCTION(GetDC)                  \

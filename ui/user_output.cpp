@@ -1,7 +1,8 @@
 #include "ui/user_output.h"
 
-#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "core/run_observer.h"
 #include "core/stub_switches.h"
@@ -17,8 +18,9 @@ void writeUtf8Line(HANDLE file, const char* tag, size_t tagBytes, const wchar_t*
   if (!file) return;
   const int textBytes = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
   if (textBytes <= 0) return;
-  char* line = static_cast<char*>(std::malloc(tagBytes + textBytes + 2));
-  if (!line) return;
+  const std::unique_ptr<char[]> held(new (std::nothrow) char[tagBytes + textBytes + 2]);
+  if (!held) return;
+  char* const line = held.get();
   std::memcpy(line, tag, tagBytes);
   char* end = line + tagBytes;
   WideCharToMultiByte(CP_UTF8, 0, text, -1, end, textBytes, nullptr, nullptr);
@@ -30,7 +32,6 @@ void writeUtf8Line(HANDLE file, const char* tag, size_t tagBytes, const wchar_t*
   *end++ = '\n';
   DWORD written = 0;
   WriteFile(file, line, static_cast<DWORD>(end - line), &written, nullptr);
-  std::free(line);
 }
 
 // The tag's length is known where it is written: no strlen to import.

@@ -714,6 +714,72 @@ HWND runUntilBigMember(Child& child) {
   return nullptr;
 }
 
+// The width of text in a font.
+LONG extentIn(HFONT font, const wstring& text) {
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ previous = SelectObject(dc, font);
+  SIZE extent = {};
+  GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+  SelectObject(dc, previous);
+  ReleaseDC(nullptr, dc);
+  return extent.cx;
+}
+
+// The font of the stub's windows at a DPI: 9 points of the template's face, as the dialog
+// manager makes it. The stub's own font handle (WM_GETFONT) means nothing in this process.
+struct DialogFont {
+  DialogFont(const wchar_t* face, int dpi)
+      : font(CreateFontW(-MulDiv(9, dpi, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                         CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, face)) {}
+  ~DialogFont() { DeleteObject(font); }
+  DialogFont(const DialogFont&) = delete;
+  DialogFont& operator=(const DialogFont&) = delete;
+  operator HFONT() const { return font; }
+  HFONT font;
+};
+
+int screenDpi() {
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+  ReleaseDC(nullptr, screen);
+  return dpi;
+}
+
+// The progress window's path line while it shows the large member of the screenshot cases,
+// whose path is too wide for it: one line that never wraps, with "\" between the parts,
+// shortened in the middle so that it keeps its first folder and ends with the file name,
+// and narrow enough for the line's client width in the window's font at the screen's DPI,
+// while one more folder would not be. English windows use Segoe UI, Japanese MS UI Gothic.
+void expectLongPathFits(const Child& child, HWND window, const wstring& which, bool english) {
+  const DialogFont font(english ? L"Segoe UI" : L"MS UI Gothic", screenDpi());
+  const wstring path = L"data\\archives\\large-sample-data\\installer-images\\2026-12\\big.bin";  // make_cases.py
+  HWND line = GetDlgItem(window, IDC_PATH_LINE);
+  wstring text;
+  const DWORD start = GetTickCount();
+  while (GetTickCount() - start < 30000 && !hasExited(child) && text.find(L"big.bin") == wstring::npos) {
+    text = textOf(line);
+    Sleep(1);
+  }
+  const wstring shows = L": " + which + L" shows \"" + text + L"\"";
+  expect((GetWindowLongPtrW(line, GWL_STYLE) & SS_TYPEMASK) == SS_LEFTNOWORDWRAP, which + L": the path line never wraps");
+  expect(text.size() > 13 && text.compare(0, 5, L"data\\") == 0 && text.compare(text.size() - 8, 8, L"\\big.bin") == 0,
+         L"the long path keeps its first folder and ends with the file name" + shows);
+  expect(text.find(L'\u2026') != wstring::npos && text.find(L'/') == wstring::npos,
+         L"the long path is shortened in the middle with an ellipsis, with \"\\\" between its parts" + shows);
+  RECT client;
+  GetClientRect(line, &client);
+  const LONG needed = extentIn(font, text);
+  expect(needed <= client.right, L"the long path fits the line: " + std::to_wstring(needed) + L" of " +
+                                     std::to_wstring(client.right) + L" pixels" + shows);
+  const size_t kept = text.find(L'\u2026'), folders = path.rfind(L'\\');
+  if (kept == wstring::npos || kept >= folders || path.compare(0, kept, text, 0, kept) != 0) return;
+  const wstring longer = path.substr(0, path.find(L'\\', kept) + 1) + L"\u2026" + path.substr(folders);
+  const LONG longerWidth = extentIn(font, longer);
+  expect(path.find(L'\\', kept) >= folders || longerWidth > client.right,
+         L"as many leading folders as fit: " + longer + L" would fit too (" + std::to_wstring(longerWidth) + L" pixels)" +
+             shows);
+}
+
 // A destination relative to Program Files, and a member path too wide for the text line,
 // which is shown shortened with an ellipsis (the "shots" case of the screenshots).
 void scenarioMemberPath() {
@@ -727,15 +793,7 @@ void scenarioMemberPath() {
   click(dialog, IDOK);
   HWND window = waitForWindow(child, isProgressWindow);
   if (expect(window != nullptr, L"the progress window appears")) {
-    HWND line = FindWindowExW(window, nullptr, L"Static", nullptr);
-    wstring text;
-    const DWORD start = GetTickCount();
-    while (GetTickCount() - start < 30000 && !hasExited(child) && text.find(L"big.bin") == wstring::npos) {
-      text = textOf(line);
-      Sleep(1);
-    }
-    expect(text.find(L"...") != wstring::npos && text.size() >= 7 && text.compare(text.size() - 7, 7, L"big.bin") == 0,
-           L"the long path is shortened with an ellipsis, keeping the name (shows " + text + L")");
+    expectLongPathFits(child, window, L"the progress window", false);
     sendTo(GetDlgItem(window, IDC_ABORT), BM_CLICK);
   }
   expect(waitExit(child) == 2, L"exit code 2 after abort");
@@ -1509,7 +1567,8 @@ void expectLaidOut(HWND window, const wstring& which, int dpi) {
     const LONG style = static_cast<LONG>(GetWindowLongPtrW(child, GWL_STYLE));
     LONG room = r.right - r.left;
     if (type == L"Button") room -= (style & 0x0F) == BS_AUTOCHECKBOX ? MulDiv(17, dpi, 96) : MulDiv(8, dpi, 96);
-    if (type == L"Static" || type == L"Button") {
+    // The path line is filled to its width by design; expectLongPathFits checks it.
+    if ((type == L"Static" && GetDlgCtrlID(child) != IDC_PATH_LINE) || type == L"Button") {
       const LONG needed = textWidth(child);
       expect(needed * 115 / 100 <= room, name + L" \"" + textOf(child) + L"\" fits with 15 % to spare (needs " +
                                               std::to_wstring(needed) + L" of " + std::to_wstring(room) + L" pixels)");
@@ -1525,13 +1584,12 @@ void expectLaidOut(HWND window, const wstring& which, int dpi) {
 }
 
 // Both windows at the screen's DPI (run.sh sets the prefix's LogPixels to 96, 144 and 192 in
-// turn): laid out without a control cut or overlapping, inside the work area.
+// turn): laid out without a control cut or overlapping, inside the work area, and a long
+// member path shortened to the path line's width.
 void scenarioLayout() {
-  HDC screen = GetDC(nullptr);
-  const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
-  ReleaseDC(nullptr, screen);
+  const int dpi = screenDpi();
   say(L"  at " + std::to_wstring(dpi) + L" DPI");
-  for (const wchar_t* caseName : {L"keys", L"en-keys"}) {
+  for (const wchar_t* caseName : {L"shots", L"en-shots"}) {
     const wstring language = caseName[0] == L'e' ? L"English " : L"";
     const wstring run = freshRunFolder(L"layout");
     SetCursorPos(300, 200);
@@ -1546,9 +1604,12 @@ void scenarioLayout() {
     HWND window = waitForWindow(child, isProgressWindow);
     if (expect(window != nullptr, L"the progress window appears")) {
       expectLaidOut(window, L"the " + language + L"progress window", dpi);
+      expectLongPathFits(child, window, L"the " + language + L"progress window at " + std::to_wstring(dpi) + L" DPI",
+                         caseName[0] == L'e');
       sendTo(GetDlgItem(window, IDC_ABORT), BM_CLICK);
     }
     expect(waitExit(child) == 2, L"exit code 2 after abort");
+    removeTree(specialFolder(CSIDL_PROGRAM_FILES) + L"\\Zolt");
   }
 }
 

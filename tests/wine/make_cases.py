@@ -8,12 +8,15 @@ The archives are written here with level-2 headers and stored (-lh0-) members; t
 to run is a copy of the driver named launched.exe. A copy of the stub goes to WORKDIR too.
 """
 import os
+import re
 import shutil
 import struct
 import sys
 import zlib
 
 TIME = 1700000000  # the corpus files' modification time
+# The large member of the screenshot cases: wider than the progress window's path line.
+LONG_PATH = "data/archives/large-sample-data/installer-images/2026-12/big.bin"
 
 
 def crc16(data):
@@ -97,10 +100,19 @@ def write_case(work, stub, name, settings, parts):
         out.write(b"\x00")
 
 
+def stub_language_offset():
+    """The file offset of the stub's language byte, from the one definition the stub and zsfx
+    use (core/stub_language.h)."""
+    header = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "core", "stub_language.h")
+    with open(header, encoding="utf-8") as text:
+        return int(re.search(r"STUB_LANGUAGE_OFFSET = (\d+);", text.read()).group(1))
+
+
 def with_language(stub, value):
-    """The stub with its language byte (file offset 46) set, as zsfx make --lang sets it."""
-    assert stub[46] == 0
-    return stub[:46] + bytes([value]) + stub[47:]
+    """The stub with its language byte set, as zsfx make --lang sets it."""
+    at = stub_language_offset()
+    assert stub[at] == 0
+    return stub[:at] + bytes([value]) + stub[at + 1:]
 
 
 TRAILER_MARK = b"\x00ZSFXCRC"
@@ -179,12 +191,13 @@ def main():
                               program="bin\\launched.exe", name="crc-test"), [launched, damaged[:-1]])
     write_case(work, stub, "nofolder",
                settings_block(target="bin\\launched.exe", startmenu=2, desktop=2, name="nofolder-test"), basic)
-    # For scripts/screenshots.sh: a dialog with every kind of check box, and a long path.
+    # For scripts/screenshots.sh and the layout scenario: a dialog with every kind of check
+    # box, and a path too wide for the progress window's line at any DPI.
     write_case(work, stub, "shots",
                settings_block(title="サンプル インストーラ", program_files=True, destination="Zolt\\サンプル",
                               target="bin\\launched.exe", startmenu=3, desktop=1, sendto=2),
                [member("documents/manuals/japanese/setup-guide/readme.txt", b"readme\r\n"),
-                zero_member("data/archives/large-sample-data/big.bin", big_mib << 20)])
+                zero_member(LONG_PATH, big_mib << 20)])
     # The planted-DLL scenario: with the dialog (and a shortcut, which brings in COM), and
     # without settings, so without the dialog.
     write_case(work, stub, "planted",
@@ -233,7 +246,7 @@ def main():
     write_case(work, stub, "keys", settings_block(destination="out", target="one.txt", startmenu=1, desktop=1,
                                                   sendto=1, name="keys-test"),
                [member("one.txt", original("one.txt")), zero_member("big.bin", 4 * big_mib << 20)])
-    # The same stub as zsfx make --lang writes it: byte 46 of its DOS header 1 (English) or 2
+    # The same stub as zsfx make --lang writes it: its language byte 1 (English) or 2
     # (the user's display language).
     english = with_language(stub, 1)
     write_case(work, english, "en-cancel", settings_block(destination="out", sendto=1), basic)
@@ -248,7 +261,7 @@ def main():
                settings_block(title="Sample installer", program_files=True, destination="Zolt\\Sample",
                               target="bin\\launched.exe", startmenu=3, desktop=1, sendto=2),
                [member("documents/manuals/english/setup-guide/readme.txt", b"readme\r\n"),
-                zero_member("data/archives/large-sample-data/big.bin", big_mib << 20)])
+                zero_member(LONG_PATH, big_mib << 20)])
     for name, shortcut in (("abort", "abort-test"), ("close", "close-test")):
         write_case(work, stub, name,
                    settings_block(title="中断テスト", target="bin\\launched.exe", startmenu=2,

@@ -16,10 +16,11 @@ corpus=${ZOLT_CORPUS:-$root/tests/corpus}
 stub=$build/bin/zoltsfx-stub.exe
 driver=$build/bin/driver.exe
 
-# Missing prerequisites skip the tests (exit code 77 for CTest), except in CI.
+# Missing prerequisites skip the tests (exit code 77 for CTest), except in CI (any non-empty
+# CI), where they fail.
 skip() {
   echo "run.sh: $1" >&2
-  [ "${CI:-}" = true ] && exit 2
+  [ -n "${CI:-}" ] && exit 2
   echo "run.sh: Wine tests skipped" >&2
   exit 77
 }
@@ -72,7 +73,7 @@ if mount -t tmpfs -o size=4m zolt-small "$small" 2>/dev/null; then
   ln -sfn "$small/sub" "$work/fulldisk/tree/sub"
 else
   rm -f "$WINEPREFIX/dosdevices/t:"
-  [ "${CI:-}" = true ] && { echo "run.sh: cannot mount the small tmpfs the free-space scenario needs" >&2; exit 2; }
+  [ -n "${CI:-}" ] && { echo "run.sh: cannot mount the small tmpfs the free-space scenario needs" >&2; exit 2; }
 fi
 
 # One X server and one wineserver for all scenarios; then the layout scenario again at 144

@@ -14,11 +14,13 @@
 #include "core/file_object.h"
 #include "core/payload_check.h"
 #include "core/payload_offset.h"
+#include "core/settings_layout.h"
 #include "pack/file_access.h"
 #include "pack/pack.h"
 #include "pack/quoted_path.h"
 #include "pack/stdio_file.h"
 #include "tools/zsfx/console.h"
+#include "tools/zsfx/settings_check.h"
 #include "platform/platform.h"
 #include "tools/zsfx/commands.h"
 #include "tools/zsfx/stub_language.h"
@@ -85,9 +87,9 @@ int checkStub(const fs::path& stubPath) {
 
 bool parseOption(const std::string& value, uint8_t& option) {
   if (value == "off") option = 0;
-  else if (value == "on") option = 2;
-  else if (value == "ask-on") option = 3;
-  else if (value == "ask-off") option = 1;
+  else if (value == "on") option = OPTION_ON;
+  else if (value == "ask-on") option = OPTION_ON | OPTION_CHANGEABLE;
+  else if (value == "ask-off") option = OPTION_CHANGEABLE;
   else return false;
   return true;
 }
@@ -309,7 +311,8 @@ int parseMakeArguments(const Arguments& args, MakeRequest& request) {
 }
 
 // Everything make can check before it creates the output: the stub, the archive it wraps or
-// the folder it packs (plan). EXIT_OK, or the status to end with after the message.
+// the folder it packs (plan), and the settings against the files either holds. EXIT_OK, or
+// the status to end with after the message.
 int checkMakeInputs(MakeRequest& request, FolderPlan& plan) {
   if (request.stub.empty()) {
     std::string searched;
@@ -325,13 +328,20 @@ int checkMakeInputs(MakeRequest& request, FolderPlan& plan) {
       printErr("zsfx: cannot read " + describe(request.archive) + "\n");
       return EXIT_MEMBER_FAILED;
     }
-    const int verdict = checkWrappedArchive(request.archive.u16string(), false, request.force);
-    if (verdict == EXIT_OK) measureArchive(request);
-    return verdict;
+    std::vector<std::u16string> files;
+    const int verdict = checkWrappedArchive(request.archive.u16string(), false, request.force, &files);
+    if (verdict != EXIT_OK) return verdict;
+    measureArchive(request);
+    return checkSettings(request.settings, files, request.force);
   }
   std::error_code ec;
   if (!fs::is_directory(request.from, ec)) return usageError(describe(request.from) + " is not a folder");
-  return planPacking(request.from, request.packing, plan);
+  if (const int status = planPacking(request.from, request.packing, plan); status != EXIT_OK) return status;
+  std::vector<std::u16string> files;
+  for (const FolderEntry& entry : plan.entries) {
+    if (!entry.isDirectory) files.push_back(entry.memberPath);
+  }
+  return checkSettings(request.settings, files, request.force);
 }
 
 }  // namespace

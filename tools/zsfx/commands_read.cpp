@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/app.h"
+#include "core/destination.h"
 #include "core/extract.h"
 #include "core/lzh_header.h"
 #include "core/member_walk.h"
@@ -198,17 +199,6 @@ extern "C" void abortRun(int) {
   if (g_signalledRun != nullptr) g_signalledRun->abort();
 }
 
-// Makes dir exist and the current directory, as the stub does with its destination; created
-// tells whether this made the folder.
-bool enterDestination(const std::u16string& dir, bool& created) {
-  created = false;
-  if (platform::setCurrentDirectory(dir.c_str())) return true;
-  std::u16string withSeparator = dir;
-  if (!withSeparator.empty() && withSeparator.back() != u'\\' && withSeparator.back() != u'/') withSeparator += u'/';
-  created = createFolderChain(withSeparator.c_str());
-  return created && platform::setCurrentDirectory(dir.c_str());
-}
-
 // The destination as a full path, before it exists: what the journal is looked for in.
 WideString fullDestination(const std::u16string& dir) {
   if (dir.empty()) return currentDirectoryPath();
@@ -246,11 +236,17 @@ int runExtract(const Arguments& args) {
              std::to_string(need.available / 1000000) + " MB free\n");
     return EXIT_MEMBER_FAILED;
   }
-  if (!options.directory.empty() && !enterDestination(options.directory, app.createdDestination)) {
-    printErr("zsfx: " + toUtf8(options.directory) + ": フォルダを作成できません\n");
-    return EXIT_MEMBER_FAILED;
+  // The stub's step: the folder is created and entered, or written into through full paths
+  // when it is too long to be the current directory.
+  if (!options.directory.empty()) {
+    app.destinationFolder = WideString(options.directory.c_str());
+    if (!enterDestination(app)) {
+      printErr("zsfx: " + toUtf8(options.directory) + ": フォルダを作成できません: " +
+               toUtf8(systemErrorText(platform::lastError()).c_str()) + "\n");
+      return EXIT_MEMBER_FAILED;
+    }
   }
-  app.destinationFolder = currentDirectoryPath();
+  if (app.outputBase.isEmpty()) app.destinationFolder = currentDirectoryPath();
 
   // Ctrl-C, a kill and a closed terminal act like the abort button: the member being
   // written goes with its temporary file, and its target keeps what it held.

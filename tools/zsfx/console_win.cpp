@@ -4,6 +4,7 @@
 #include <io.h>
 #include <shellapi.h>
 
+#include "platform/win32_scoped.h"
 #include "tools/zsfx/console.h"
 
 namespace platform {
@@ -11,10 +12,9 @@ namespace platform {
 std::vector<std::u16string> commandLineArguments(int /*argc*/, char** /*argv*/) {
   std::vector<std::u16string> args;
   int count = 0;
-  wchar_t** wideArgs = CommandLineToArgvW(GetCommandLineW(), &count);
+  const ScopedLocalMemory<wchar_t*> wideArgs(CommandLineToArgvW(GetCommandLineW(), &count));
   if (wideArgs == nullptr) return args;
-  for (int i = 1; i < count; ++i) args.emplace_back(reinterpret_cast<const char16_t*>(wideArgs[i]));
-  LocalFree(wideArgs);
+  for (int i = 1; i < count; ++i) args.emplace_back(reinterpret_cast<const char16_t*>(wideArgs.get()[i]));
   return args;
 }
 

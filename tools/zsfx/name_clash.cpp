@@ -5,12 +5,12 @@
 #include "core/member_kind.h"
 #include "core/member_walk.h"
 #include "core/output_paths.h"
+#include "platform/characters.h"
 #include "platform/platform.h"
 
 char16_t windowsUpperCase(char16_t c) {
   const auto minus = [c](int d) { return static_cast<char16_t>(c - d); };
-  if (c >= u'a' && c <= u'z') return minus(32);
-  if (c < 0xB5) return c;
+  if (c < 0xB5) return asciiUpper(c);
   if (c == 0xB5) return 0x39C;  // micro sign: Greek capital mu
   if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return minus(32);
   if (c == 0xFF) return 0x178;
@@ -28,6 +28,14 @@ char16_t windowsUpperCase(char16_t c) {
   return c;
 }
 
+std::u16string windowsNameKey(const std::u16string& storedPath) {
+  WideString path(storedPath.c_str());
+  makeSafeMemberPath(path);
+  std::u16string key(path.c_str());
+  for (char16_t& c : key) c = c == u'\\' ? u'/' : windowsUpperCase(c);
+  return key;
+}
+
 std::vector<std::pair<std::u16string, std::u16string>> findNameClashes(SfxApp& app) {
   std::vector<std::pair<std::u16string, std::u16string>> clashes;
   // The folded target of every file member, with the stored path that first wrote it. A
@@ -39,11 +47,7 @@ std::vector<std::pair<std::u16string, std::u16string>> findNameClashes(SfxApp& a
       app, header,
       [&](const LzhHeader& member) {
         if (classifyMember(member).kind != MemberKind::file) return true;
-        WideString path(member.path);
-        makeSafeMemberPath(path);
-        std::u16string key(path.c_str());
-        for (char16_t& c : key) c = c == u'\\' ? u'/' : windowsUpperCase(c);
-        const auto [at, first] = written.emplace(key, member.path.c_str());
+        const auto [at, first] = written.emplace(windowsNameKey(member.path.c_str()), member.path.c_str());
         if (!first) clashes.emplace_back(at->second, member.path.c_str());
         return true;
       },

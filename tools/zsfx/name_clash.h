@@ -13,6 +13,10 @@
 // same file. Walks app's archive from its start and leaves it there.
 std::vector<std::pair<std::u16string, std::u16string>> findNameClashes(SfxApp& app);
 
+// The file a stored path lands on, in the form Windows compares names by: the path after the
+// name rules (makeSafeMemberPath), "/" between its parts, letters folded by windowsUpperCase.
+std::u16string windowsNameKey(const std::u16string& storedPath);
+
 // The upper-case form Windows compares names by, for the letters of the scripts it folds
 // (Latin, Greek, Cyrillic, the full-width forms); other units are their own.
 char16_t windowsUpperCase(char16_t c);

@@ -10,7 +10,8 @@ struct LanguageName {
   uint8_t value;
 };
 
-constexpr LanguageName kLanguages[] = {{"ja", STUB_LANGUAGE_AS_BUILT}, {"en", 1}, {"auto", 2}};
+constexpr LanguageName kLanguages[] = {
+    {"ja", STUB_LANGUAGE_JAPANESE}, {"en", STUB_LANGUAGE_ENGLISH}, {"auto", STUB_LANGUAGE_AUTO}};
 
 }  // namespace
 

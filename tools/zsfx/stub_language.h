@@ -1,19 +1,13 @@
-// The language of the stub's texts. make writes it into its copy of the stub, not into the
-// settings block: the block keeps its format, and a file made for Japanese (the default) is
-// byte for byte the file made before there was a choice.
+// The names of the stub's language byte (core/stub_language.h) on zsfx's command line and in
+// its output, and the byte read from a stub file.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-class FileObject;
+#include "core/stub_language.h"
 
-// File offset of the language byte: the first of the DOS header's reserved words after the
-// "LHA's SFX " mark (offsets 36..45) that the build stamps. The linker leaves these words
-// zero and Windows ignores them; the stub reads this byte of its own file.
-inline constexpr uint64_t STUB_LANGUAGE_OFFSET = 46;
-// The value the build leaves there, and Japanese.
-inline constexpr uint8_t STUB_LANGUAGE_AS_BUILT = 0;
+class FileObject;
 
 // "ja" (0), "en" (1) or "auto" (2: Japanese when the user's UI language is Japanese, else
 // English) to the byte; false for any other name.

@@ -21,7 +21,6 @@ class TerminalObserver : public RunObserver {
 
   // A message or a system error was shown: something failed.
   bool sawFailure() const { return failures_ > 0; }
-  const std::string& currentMember() const { return currentMember_; }
 
  private:
   void clearProgressLine();

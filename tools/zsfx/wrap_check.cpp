@@ -5,6 +5,7 @@
 #include "tools/zsfx/archive_input.h"
 #include "tools/zsfx/commands.h"
 #include "tools/zsfx/name_clash.h"
+#include "tools/zsfx/settings_check.h"
 #include "tools/zsfx/archive_check.h"
 #include "tools/zsfx/terminal_observer.h"
 #include "tools/zsfx/text.h"
@@ -31,7 +32,8 @@ bool startsWithMz(const std::u16string& path) {
 
 }  // namespace
 
-int checkWrappedArchive(const std::u16string& path, bool selfExtracting, bool force) {
+int checkWrappedArchive(const std::u16string& path, bool selfExtracting, bool force,
+                        std::vector<std::u16string>* fileMembers) {
   if (!selfExtracting && startsWithMz(path)) {
     return refuse(path, "a self-extracting file or another program: wrap its archive, not the file", EXIT_USAGE,
                   force);
@@ -45,6 +47,7 @@ int checkWrappedArchive(const std::u16string& path, bool selfExtracting, bool fo
     printErr("zsfx: warning: " + inQuotes(path) + " written anyway (--force)\n");
     return EXIT_OK;
   }
+  if (fileMembers) *fileMembers = fileMembersOf(app);
 
   MemberTestReport report;
   if (!testMembers(app, report)) return refuse(path, "cannot open the null device to test it", EXIT_USAGE, force);
