@@ -4,11 +4,10 @@
 
 #include "core/temporary_name.h"
 #include "core/test_pause.h"
+#include "platform/characters.h"
 #include "platform/platform.h"
 
 namespace {
-
-bool isSeparator(char16_t c) { return c == u'/' || c == u'\\'; }
 
 WideString joined(const WideString& base, const WideString& relative) {
   WideString path(base);
@@ -52,7 +51,7 @@ const WideString& journalName() {
 bool parentFolder(const WideString& path, uint32_t i, WideString& folder) {
   const uint32_t n = path.length();
   for (uint32_t end = 1; end < n; ++end) {
-    if (!isSeparator(*path.charAt(end)) || i-- > 0) continue;
+    if (!isPathSeparator(*path.charAt(end)) || i-- > 0) continue;
     folder = path;
     folder.resizeZeroed(end + 1);
     return true;
@@ -194,7 +193,7 @@ bool InstallTransaction::planFolder(const WideString& path) {
   if (!planParents(path)) return false;
   WideString folder(path);
   const uint32_t n = folder.length();
-  if (n > 0 && isSeparator(*folder.charAt(n - 1))) folder.resizeZeroed(n);
+  if (n > 0 && isPathSeparator(*folder.charAt(n - 1))) folder.resizeZeroed(n);
   if (folder.isEmpty()) return true;
   if (TargetSurvey::keyOf(folder).equals(TargetSurvey::keyOf(journalName()).c_str())) {
     return fail(InstallFailure::reservedName, folder, true, 0);

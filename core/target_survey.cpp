@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "platform/characters.h"
+
 namespace {
 
 #ifdef _WIN32
@@ -9,8 +11,6 @@ constexpr bool kNamesIgnoreCase = true;
 #else
 constexpr bool kNamesIgnoreCase = false;
 #endif
-
-bool isSeparator(char16_t c) { return c == u'/' || c == u'\\'; }
 
 uint32_t hashOf(const WideString& key) {
   uint32_t hash = 2166136261u;  // FNV-1a over the code units
@@ -29,8 +29,8 @@ WideString prefixOf(const WideString& text, uint32_t units) {
 // destination itself).
 WideString parentOf(const WideString& path) {
   uint32_t cut = path.length();
-  while (cut > 0 && isSeparator(*path.charAt(cut - 1))) --cut;
-  while (cut > 0 && !isSeparator(*path.charAt(cut - 1))) --cut;
+  while (cut > 0 && isPathSeparator(*path.charAt(cut - 1))) --cut;
+  while (cut > 0 && !isPathSeparator(*path.charAt(cut - 1))) --cut;
   return prefixOf(path, cut > 0 ? cut - 1 : 0);
 }
 
@@ -87,8 +87,8 @@ WideString TargetSurvey::keyOf(const WideString& path) {
   const uint32_t n = key.length();
   for (uint32_t i = 0; i < n; ++i) {
     char16_t& c = *key.charAt(i);
-    if (isSeparator(c)) c = u'/';
-    if (kNamesIgnoreCase && c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+    if (isPathSeparator(c)) c = u'/';
+    if (kNamesIgnoreCase) c = asciiUpper(c);
   }
   // A folder entry's final separator names the folder itself.
   return n > 0 && *key.charAt(n - 1) == u'/' ? prefixOf(key, n - 1) : key;

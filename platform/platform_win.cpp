@@ -293,7 +293,7 @@ bool listFolder(const char16_t* folder, FolderVisitor visit, void* context) {
   char16_t* pattern = new char16_t[length + 3];
   for (uint32_t i = 0; i < length; ++i) pattern[i] = folder[i];
   uint32_t at = length;
-  if (at > 0 && !isSeparator(pattern[at - 1])) pattern[at++] = u'\\';
+  if (at > 0 && !isPathSeparator(pattern[at - 1])) pattern[at++] = u'\\';
   pattern[at++] = u'*';
   pattern[at] = 0;
   const SystemPath systemPath(pattern);
