@@ -130,7 +130,13 @@ bool applyJournal(const uint8_t* bytes, size_t trusted, const WideString& base, 
     if (committed) {
       const int backup = entry.kind == JOURNAL_REPLACE ? 2 : entry.kind == JOURNAL_REMOVE ? 1 : -1;
       if (backup >= 0 && entry.paths[backup].hasText()) {
-        if (!deleteOwnFile(joined(base, entry.paths[backup]))) *allDeleted = false;
+        // An old file still in use goes at the next restart where the process may ask for
+        // that (elevated), and in any case with the next run, which finds the journal.
+        const WideString path = joined(base, entry.paths[backup]);
+        if (!deleteOwnFile(path)) {
+          platform::deleteAtRestart(path.c_str());
+          *allDeleted = false;
+        }
         pauseForTest("backups");
       }
     } else {

@@ -140,6 +140,9 @@ inline constexpr uint32_t DISPOSITION_CREATE_NEW = 1;
 // Renames from to to, which must not exist (MoveFileExW without MOVEFILE_REPLACE_EXISTING,
 // renameat2 with RENAME_NOREPLACE). A link is renamed as a link.
 bool moveFile(const char16_t* from, const char16_t* to);
+// Asks the system to delete the file at the next restart (MoveFileExW with
+// MOVEFILE_DELAY_UNTIL_REBOOT), which only an elevated process may; false elsewhere.
+bool deleteAtRestart(const char16_t* path);
 // Removes an empty folder, or a link to a folder as a link (RemoveDirectoryW, rmdir).
 bool removeFolder(const char16_t* path);
 // Writes the file's buffers to the disk (FlushFileBuffers, fsync).

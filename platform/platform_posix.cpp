@@ -439,6 +439,8 @@ bool moveFile(const char16_t* from, const char16_t* to) {
   return true;
 }
 
+bool deleteAtRestart(const char16_t* /*path*/) { return false; }
+
 bool removeFolder(const char16_t* path) {
   const std::string osPath = toOsPath(path);
   struct stat info {};

@@ -270,6 +270,11 @@ bool moveFile(const char16_t* from, const char16_t* to) {
   return fromPath.get() != nullptr && toPath.get() != nullptr && MoveFileExW(fromPath.get(), toPath.get(), 0) != 0;
 }
 
+bool deleteAtRestart(const char16_t* path) {
+  const SystemPath systemPath(path);
+  return systemPath.get() != nullptr && MoveFileExW(systemPath.get(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != 0;
+}
+
 bool removeFolder(const char16_t* path) {
   const SystemPath systemPath(path);
   return systemPath.get() != nullptr && RemoveDirectoryW(systemPath.get()) != 0;
