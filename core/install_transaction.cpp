@@ -41,10 +41,8 @@ bool systemFailure(InstallFailure& failure, const WideString& path) {
   return setFailure(failure, InstallFailure::systemError, path, false, platform::lastError());
 }
 
-const WideString& journalName() {
-  static const WideString name(INSTALL_JOURNAL_NAME);
-  return name;
-}
+// Made where it is needed: a function-local static would register its destructor at exit.
+WideString journalName() { return WideString(INSTALL_JOURNAL_NAME); }
 
 // The folders above path, from the top: the i-th is path's first units up to (without) its
 // i-th separator. False when there is no i-th.
