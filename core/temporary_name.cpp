@@ -17,17 +17,17 @@ WideString suffixedName(const WideString& target, int family, int i) {
 
 uint32_t suffixesEndingPath(const WideString& path) {
   uint32_t taken = 0;
-  const WideString empty(u"");
+  const char16_t* text = path.c_str();
   for (int family = SUFFIX_STAGED; family <= SUFFIX_BACKUP; ++family) {
-    for (int i = 0; i < TEMPORARY_SUFFIX_COUNT; ++i) {
-      const WideString end = suffixedName(empty, family, i);
-      const uint32_t n = end.length();
-      if (path.length() < n) continue;
-      const char16_t* tail = path.c_str() + (path.length() - n);
-      bool same = true;
-      for (uint32_t k = 0; k < n && same; ++k) same = asciiUpper(tail[k]) == asciiUpper(end.c_str()[k]);
-      if (same) taken |= 1u << (family * TEMPORARY_SUFFIX_COUNT + i);
-    }
+    // The suffix's number is its last unit, when that is a digit from 1 to 9.
+    uint32_t end = path.length();
+    int i = 0;
+    if (end > 0 && text[end - 1] >= u'1' && text[end - 1] <= u'9') i = text[--end] - u'0';
+    const char16_t* suffix = kSuffixes[family];
+    const uint32_t n = wideLength(suffix);
+    bool same = end >= n;
+    for (uint32_t k = 0; k < n && same; ++k) same = asciiUpper(text[end - n + k]) == asciiUpper(suffix[k]);
+    if (same) taken |= 1u << (family * TEMPORARY_SUFFIX_COUNT + i);
   }
   return taken;
 }
