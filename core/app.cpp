@@ -24,11 +24,8 @@ PayloadOpen openPayload(SfxApp& app) {
 }
 
 PayloadOpen openPayloadFrom(SfxApp& app, const char16_t* path) {
-  app.archiveFile = std::make_unique<FileObject>();
-  FileObject& file = *app.archiveFile;
-  file.open(path, platform::GENERIC_READ_ACCESS, platform::SHARE_READ, platform::DISPOSITION_OPEN_EXISTING,
-            platform::ATTRIBUTE_NORMAL);
-  if (!file.isOpen()) {
+  ReadContext& file = app.archive;
+  if (!file.openFile(path)) {
     app.observer().showLastError();
     return PayloadOpen::failed;
   }
@@ -37,16 +34,13 @@ PayloadOpen openPayloadFrom(SfxApp& app, const char16_t* path) {
   uint64_t payloadOffset = 0;
   if (!findPayloadOffset(file, &payloadOffset)) return PayloadOpen::noPayload;
   app.payloadStart = static_cast<int64_t>(payloadOffset);
-  if (!file.seek(app.payloadStart, platform::SEEK_FROM_BEGIN)) {
-    app.observer().showLastError();
-    return PayloadOpen::failed;
-  }
   // A bare stub, with nothing behind its image, has no payload; any byte there starts a
   // settings block, and a block that ends early is a file cut short.
-  if (!readSettings(file, app.settings)) {
+  uint64_t settingsEnd = 0;
+  if (!readSettings(file, payloadOffset, app.settings, &settingsEnd)) {
     return file.size() == app.payloadStart ? PayloadOpen::noPayload : PayloadOpen::cutSettings;
   }
-  app.archiveStart = file.tell();
+  app.archiveStart = static_cast<int64_t>(settingsEnd);
   app.destinationFolder = app.settings.destination;
   return PayloadOpen::ok;
 }

@@ -24,7 +24,7 @@ void showWarning(SfxApp& app, const WideString& text) { app.observer().showMessa
 struct PlannedMember {
   HeaderFields fields;
   int64_t time = 0;
-  int64_t dataOffset = 0;
+  uint64_t dataOffset = 0;
   WideString storedPath;  // as the header has it: what the window and the shell are told
   WideString path;        // made safe: what is written
   MemberClass kind{MemberKind::unknownMethod, -1};
@@ -125,7 +125,7 @@ bool InstallRun::plan() {
     PlannedMember& entry = members_.add();
     entry.fields = member;
     entry.time = member.time;
-    entry.dataOffset = app_.archiveFile->tell();
+    entry.dataOffset = member.dataOffset;
     entry.storedPath = member.path;
     entry.kind = classifyMember(member);
     entry.path = member.path;
@@ -161,9 +161,8 @@ bool InstallRun::stageFile(const PlannedMember& member) {
   LzhHeader header;
   static_cast<HeaderFields&>(header) = member.fields;
   header.time = member.time;
-  app_.archiveFile->seek(member.dataOffset, platform::SEEK_FROM_BEGIN);
-  const DecodeResult result = decodeMember(app_.run, *app_.archiveFile, *output, member.fields.originalSize,
-                                           member.fields.packedSize, member.kind.method);
+  const DecodeResult result = decodeMember(app_.run, app_.archive, member.dataOffset, *output,
+                                           member.fields.originalSize, member.fields.packedSize, member.kind.method);
   output.reset();  // closed before it is given its time, renamed or deleted
   if (app_.run.aborted()) return false;
   const WideString verdict = memberFailureText(app_, header, member.path, result);
@@ -207,10 +206,20 @@ void InstallRun::finishCommitted() {
 }
 
 void InstallRun::undo() {
-  // Windows cannot remove a folder that is a process's current directory.
-  WideString outside(app_.destinationFolder);
-  if (parentFolder(outside)) platform::setCurrentDirectory(outside.c_str());
-  if (!transaction_.undo()) {
+  // Windows cannot remove a folder that is a process's current directory: the run moves to
+  // the folder that held everything it created.
+  WideString created(app_.destinationFolder);
+  parentFolder(created);
+  WideString outside(created);
+  for (uint32_t level = 0; level < app_.createdParents; ++level) parentFolder(outside);
+  platform::setCurrentDirectory(outside.c_str());
+  const bool undone = transaction_.undo();
+  // The folders above the destination that the run created go too (the journal, inside the
+  // destination, names nothing above it).
+  for (uint32_t level = 0; undone && level < app_.createdParents && platform::removeFolder(created.c_str()); ++level) {
+    parentFolder(created);
+  }
+  if (!undone) {
     const InstallFailure& undone = transaction_.failure();
     app_.errorFlag = 1;
     app_.undoFailed = true;
@@ -251,17 +260,23 @@ void InstallRun::run() {
 }  // namespace
 
 WideString memberFailureText(SfxApp& app, const LzhHeader& header, const WideString& path, const DecodeResult& result) {
+  Text after = Text::corruptedAfter;
   switch (result.status) {
     case DecodeStatus::writeFailed:
       return failureText(app.texts[Text::fileBefore], path, app.texts[Text::cannotWriteAfter], result.systemError);
     case DecodeStatus::damaged:
-      return corruptedFileText(app.texts, path);
+      break;
+    case DecodeStatus::outOfMemory:
+      // Only this member's buffers did not fit; the run fails here all the same, as after any
+      // failed member, rather than the process ending without a word.
+      after = Text::noMemoryAfter;
+      break;
     case DecodeStatus::ok:
     case DecodeStatus::aborted:
+      if (header.hasCrc == 0 || result.crc == header.crc) return WideString();
       break;
   }
-  if (header.hasCrc != 0 && result.crc != header.crc) return corruptedFileText(app.texts, path);
-  return WideString();
+  return fileFailureText(app.texts, path, after);
 }
 
 bool acceptDecodedMember(SfxApp& app, const LzhHeader& header, const WideString& path,
@@ -273,10 +288,10 @@ bool acceptDecodedMember(SfxApp& app, const LzhHeader& header, const WideString&
   return false;
 }
 
-WideString corruptedFileText(const RunTexts& texts, const WideString& path) {
+WideString fileFailureText(const RunTexts& texts, const WideString& path, Text after) {
   WideString text(texts[Text::fileBefore]);
   text.append(path);
-  text.appendText(texts[Text::corruptedAfter]);
+  text.appendText(texts[after]);
   return text;
 }
 

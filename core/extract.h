@@ -23,13 +23,15 @@ void extractionWorker(SfxApp* app);
 bool recoverDestination(SfxApp& app);
 
 // The failure text of a member that the decoder ran to its end without an abort: a write
-// error, damaged packed data or a CRC that differs from the header's; no text when it is good.
+// error, damaged packed data, memory that could not be had or a CRC that differs from the
+// header's; no text when it is good.
 WideString memberFailureText(SfxApp& app, const LzhHeader& header, const WideString& path, const DecodeResult& result);
 // memberFailureText, shown (and app.errorFlag set) when there is one: zsfx test judges with it.
 bool acceptDecodedMember(SfxApp& app, const LzhHeader& header, const WideString& path,
                          const DecodeResult& result);
 void notifyShellCreated(SfxApp& app, const WideString& storedPath);
 
-// Corrupted-file text, "ファイル %s が壊れています。" in texts' language, built for a path
+// A file member's failure that has no system reason to go with it, "ファイル %s<after>" in
+// texts' language ("ファイル %s が壊れています。" for Text::corruptedAfter), built for a path
 // of any length.
-WideString corruptedFileText(const RunTexts& texts, const WideString& path);
+WideString fileFailureText(const RunTexts& texts, const WideString& path, Text after);

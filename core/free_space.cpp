@@ -61,7 +61,7 @@ SpaceNeed measureSpaceNeed(SfxApp& app, const PayloadSurvey& survey, const WideS
   const bool found = existingFolderNear(destination, existing);
   const uint32_t cluster = found ? platform::clusterSize(existing.c_str()) : 0;
   SpaceCount count(cluster);
-  if (app.archiveFile->seek(app.archiveStart, platform::SEEK_FROM_BEGIN)) {
+  {
     // Folders are counted once each, by their path: a table with no listing behind it.
     TargetSurvey folders{WideString(u"")};
     LzhHeader header;
@@ -88,7 +88,6 @@ SpaceNeed measureSpaceNeed(SfxApp& app, const PayloadSurvey& survey, const WideS
           return true;
         },
         HeaderRejections::quiet);
-    app.archiveFile->seek(app.archiveStart, platform::SEEK_FROM_BEGIN);
   }
   need.needed = count.needed();
   need.known = found && platform::freeDiskSpace(existing.c_str(), &need.available);

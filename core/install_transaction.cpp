@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "core/read_context.h"
 #include "core/temporary_name.h"
 #include "core/test_pause.h"
 #include "platform/characters.h"
@@ -395,14 +396,17 @@ RecoveryResult recoverInstall(const WideString& base, InstallFailure& failure) {
   if ((attributes & (platform::ATTRIBUTE_DIRECTORY | platform::ATTRIBUTE_REPARSE_POINT)) != 0) {
     return RecoveryResult::refused;
   }
-  FileObject file;
-  file.open(journalPath.c_str(), platform::GENERIC_READ_ACCESS, platform::SHARE_READ,
-            platform::DISPOSITION_OPEN_EXISTING, platform::ATTRIBUTE_NORMAL);
-  const int64_t size = file.size();
-  if (size < 0 || size > kLargestJournal) return RecoveryResult::refused;
-  std::unique_ptr<uint8_t[]> bytes(new uint8_t[size + 1]);
-  if (file.read(static_cast<uint32_t>(size), bytes.get()) != static_cast<int32_t>(size)) return RecoveryResult::refused;
-  file.close();
+  // Read through the same context as the archive, whole, then closed: the recovery renames
+  // and deletes in its folder, and Windows would refuse to delete an open journal.
+  std::unique_ptr<uint8_t[]> bytes;
+  int64_t size = -1;
+  {
+    ReadContext file;
+    if (file.openFile(journalPath.c_str())) size = file.size();
+    if (size < 0 || size > kLargestJournal) return RecoveryResult::refused;
+    bytes.reset(new uint8_t[size + 1]);
+    if (file.readAt(0, bytes.get(), static_cast<size_t>(size)) != size) return RecoveryResult::refused;
+  }
   size_t trusted = 0;
   const JournalRead read = checkJournal(bytes.get(), static_cast<size_t>(size), &trusted);
   if (read == JournalRead::damaged || read == JournalRead::unsafe) return RecoveryResult::refused;

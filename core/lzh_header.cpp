@@ -16,15 +16,15 @@
 // anything depends on the level.
 //
 // parseHeader works on bytes in memory and says how many more it needs; readHeader feeds it
-// from the archive file, reading exactly the bytes it asks for, so that the file ends up on
-// the member's packed data, then converts the texts and the time (completeHeader).
+// from the archive, reading exactly the bytes it asks for, so that it knows where the
+// member's packed data begins, then converts the texts and the time (completeHeader).
 #include "core/lzh_header.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "core/app.h"
-#include "core/file_object.h"
+#include "core/read_context.h"
 #include "decode/method_list.h"
 #include "platform/platform.h"
 
@@ -159,12 +159,13 @@ HeaderParse walkExtendedHeaders(const uint8_t* bytes, size_t available, const Ch
 
 // An ANSI text; separatorBytes turns the directory separators ("\", "/", 0xFF) into "/"
 // first, passing over Shift_JIS trail bytes.
-void takeAnsiText(const uint8_t* bytes, const HeaderText& text, bool separatorBytes, WideString& target) {
+void takeAnsiText(const uint8_t* bytes, const HeaderText& text, bool separatorBytes, uint32_t codePage,
+                  WideString& target) {
   char buffer[HEADER_BUFFER_SIZE + 1];
   std::memcpy(buffer, bytes + text.offset, text.size);
   buffer[text.size] = 0;
   if (separatorBytes) replaceSeparatorsMbcs(buffer, '/');
-  target.assignFromAnsi(buffer);
+  target.assignFromAnsi(buffer, codePage);
 }
 
 // A UTF-16LE text (an odd last byte is not part of any unit).
@@ -244,20 +245,20 @@ HeaderParse parseHeader(const uint8_t* bytes, size_t available, RawHeader& raw) 
   return {HeaderStatus::member, size, nullptr};
 }
 
-void completeHeader(const uint8_t* bytes, const RawHeader& raw, LzhHeader& header) {
+void completeHeader(const uint8_t* bytes, const RawHeader& raw, LzhHeader& header, uint32_t codePage) {
   static_cast<HeaderFields&>(header) = raw;
   WideString name(u"");
   if (raw.unicodeName.present) {
     takeUtf16Text(bytes, raw.unicodeName, name);
   } else if (raw.name.present) {
-    takeAnsiText(bytes, raw.name, false, name);
+    takeAnsiText(bytes, raw.name, false, codePage, name);
   }
   header.path.assign(u"");
   if (raw.unicodeDirectory.present) {
     takeUtf16Text(bytes, raw.unicodeDirectory, header.path);
     header.path.replaceSeparators(u'/');
   } else if (raw.directory.present) {
-    takeAnsiText(bytes, raw.directory, true, header.path);
+    takeAnsiText(bytes, raw.directory, true, codePage, header.path);
   }
   // Some archivers (Amiga LHA among them) leave out the directory's final separator; the
   // directory and the name are two path parts all the same.
@@ -268,10 +269,10 @@ void completeHeader(const uint8_t* bytes, const RawHeader& raw, LzhHeader& heade
                          : dosTimeToUnixTime(raw.rawTime, platform::timezoneOffsetSeconds());
 }
 
-HeaderStatus readHeader(SfxApp& app, LzhHeader& header, HeaderRejections rejections) {
+HeaderStatus readHeader(SfxApp& app, uint64_t offset, LzhHeader& header, HeaderRejections rejections) {
   header.reset();
-  if (app.archiveFile == nullptr) return HeaderStatus::endOfArchive;
-  FileObject& file = *app.archiveFile;
+  const ReadContext& archive = app.archive;
+  if (!archive.isOpen()) return HeaderStatus::endOfArchive;
   uint8_t buffer[HEADER_BUFFER_SIZE];
   uint32_t have = 0;
   RawHeader raw;
@@ -279,7 +280,8 @@ HeaderStatus readHeader(SfxApp& app, LzhHeader& header, HeaderRejections rejecti
     const HeaderParse parse = parseHeader(buffer, have, raw);
     switch (parse.status) {
       case HeaderStatus::member:
-        completeHeader(buffer, raw, header);
+        completeHeader(buffer, raw, header, archive.codePage());
+        header.dataOffset = offset + parse.size;
         return HeaderStatus::member;
       case HeaderStatus::endOfArchive: return HeaderStatus::endOfArchive;
       case HeaderStatus::rejected: return reject(app, parse.rejection, rejections);
@@ -288,8 +290,8 @@ HeaderStatus readHeader(SfxApp& app, LzhHeader& header, HeaderRejections rejecti
     }
     // parseHeader never asks for more than the buffer holds.
     const uint32_t wanted = parse.size - have;
-    const int32_t got = file.read(wanted, buffer + have);
-    if (got != static_cast<int32_t>(wanted)) {
+    const int64_t got = archive.readAt(offset + have, buffer + have, wanted);
+    if (got != static_cast<int64_t>(wanted)) {
       // The file ends inside the first bytes: after a 0 that is the end of the archive (an
       // end mark with fewer than 21 bytes after it), before any byte the end of the file,
       // otherwise a header cut short.

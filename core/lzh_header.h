@@ -43,11 +43,14 @@ struct RawHeader : HeaderFields {
 struct LzhHeader : HeaderFields {
   WideString path;   // directory text followed directly by the name text
   int64_t time = 0;  // modification time, seconds since 1970-01-01 UTC
+  // Where the member's packed data begins in the archive: right behind its header.
+  uint64_t dataOffset = 0;
 
   void reset() {
     static_cast<HeaderFields&>(*this) = HeaderFields();
     path.clear();
     time = 0;
+    dataOffset = 0;
   }
 };
 
@@ -74,20 +77,22 @@ struct HeaderParse {
 HeaderParse parseHeader(const uint8_t* bytes, size_t available, RawHeader& raw);
 
 // The member header as the run uses it, from a parsed header and its bytes: the texts
-// converted (ANSI through the chosen code page) and joined into the path, the time in UTC
-// (the MS-DOS times of levels 0 and 1 are local, in the process's time zone).
-void completeHeader(const uint8_t* bytes, const RawHeader& raw, LzhHeader& header);
+// converted (ANSI through codePage, as platform::ansiToWide takes it) and joined into the
+// path, the time in UTC (the MS-DOS times of levels 0 and 1 are local, in the process's time
+// zone). dataOffset is left to the caller, who knows where the bytes came from.
+void completeHeader(const uint8_t* bytes, const RawHeader& raw, LzhHeader& header, uint32_t codePage);
 
 // Whether a rejected header is shown through the application's observer ("Unknown header")
 // or only reported by the result, as the pre-scan wants it.
 enum class HeaderRejections { shown, quiet };
 
-// Reads the next member header from the application's archive file, exactly as many bytes
-// as it needs: on member the file stands on the member's packed data. A byte 0 is the end of
-// the archive, also when the file ends right after it; a file that ends where a header would
-// begin is endOfFile: a cut download, or one of the archivers that write no end mark. Never
-// returns needMore.
-HeaderStatus readHeader(SfxApp& app, LzhHeader& header, HeaderRejections rejections = HeaderRejections::shown);
+// Reads the member header at offset of the application's archive, exactly as many bytes as
+// it needs: on member, header.dataOffset is where the member's packed data begins. A byte 0
+// is the end of the archive, also when the file ends right after it; a file that ends where
+// a header would begin is endOfFile: a cut download, or one of the archivers that write no
+// end mark. Never returns needMore.
+HeaderStatus readHeader(SfxApp& app, uint64_t offset, LzhHeader& header,
+                        HeaderRejections rejections = HeaderRejections::shown);
 
 // LHa for Unix stores a symbolic link as a directory entry ("-lhd-") named "name|target".
 // Returns the index of that "|" in the stored path, or -1 for any other member. A link is

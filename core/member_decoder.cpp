@@ -3,9 +3,9 @@
 #include "platform/platform.h"
 
 int64_t ArchiveSource::read(uint8_t* buffer, size_t count) {
-  // FileObject::read takes 32-bit counts; a larger request is served in pieces.
-  const uint32_t piece = static_cast<uint32_t>(count < (size_t{1} << 30) ? count : size_t{1} << 30);
-  return file_.read(piece, buffer);
+  const int64_t got = archive_.readAt(offset_, buffer, count);
+  if (got > 0) offset_ += static_cast<uint64_t>(got);
+  return got;
 }
 
 bool MemberOutput::write(const uint8_t* bytes, size_t count) {
@@ -14,9 +14,9 @@ bool MemberOutput::write(const uint8_t* bytes, size_t count) {
   return false;
 }
 
-DecodeResult decodeMember(ExtractionRun& run, FileObject& archive, FileObject& output, uint64_t originalSize,
-                          uint64_t packedSize, int methodNumber) {
-  ArchiveSource source(archive);
+DecodeResult decodeMember(ExtractionRun& run, const ReadContext& archive, uint64_t dataOffset, FileObject& output,
+                          uint64_t originalSize, uint64_t packedSize, int methodNumber) {
+  ArchiveSource source(archive, dataOffset);
   MemberOutput sink(run, output);
   return decodeFromSource(methodNumber, source, packedSize, originalSize, sink, platform::availablePhysicalMemory());
 }

@@ -1,5 +1,5 @@
 // The member-level frame around the decoders: one member's packed data from the archive
-// file into its output file, with the run's progress bar and abort button.
+// into its output file, with the run's progress bar and abort button.
 #pragma once
 
 #include <cstddef>
@@ -7,18 +7,20 @@
 
 #include "core/extraction_run.h"
 #include "core/file_object.h"
+#include "core/read_context.h"
 #include "decode/byte_source.h"
 #include "decode/decode_status.h"
 #include "decode/lz_decoder.h"
 
-// The archive file as the decoders' byte source.
+// The archive as the decoders' byte source: its bytes from offset on, in order.
 class ArchiveSource final : public ByteSource {
  public:
-  explicit ArchiveSource(FileObject& file) : file_(file) {}
+  ArchiveSource(const ReadContext& archive, uint64_t offset) : archive_(archive), offset_(offset) {}
   int64_t read(uint8_t* buffer, size_t count) override;
 
  private:
-  FileObject& file_;
+  const ReadContext& archive_;
+  uint64_t offset_;
 };
 
 // The decoders' output: the member's file, the run's progress and its abort flag.
@@ -38,8 +40,8 @@ class MemberOutput final : public DecodeSink {
   uint32_t error_ = 0;
 };
 
-// Decodes one member of method methodNumber (any but the directory entry) from archive,
-// positioned on its packed data, into output: originalSize bytes, folded into the CRC as
+// Decodes one member of method methodNumber (any but the directory entry) whose packed data
+// begins at dataOffset of archive into output: originalSize bytes, folded into the CRC as
 // they are written, while the run reports progress and is polled for an abort.
-DecodeResult decodeMember(ExtractionRun& run, FileObject& archive, FileObject& output, uint64_t originalSize,
-                          uint64_t packedSize, int methodNumber);
+DecodeResult decodeMember(ExtractionRun& run, const ReadContext& archive, uint64_t dataOffset, FileObject& output,
+                          uint64_t originalSize, uint64_t packedSize, int methodNumber);

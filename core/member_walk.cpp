@@ -2,25 +2,24 @@
 
 #include <cstdint>
 
-#include "platform/platform.h"
-
-bool seekPastMember(SfxApp& app, int64_t memberStart, const LzhHeader& header) {
+bool nextHeaderOffset(const LzhHeader& member, uint64_t* next) {
   // A packed size beyond any file position names no next header.
-  if (memberStart < 0 || header.packedSize > static_cast<uint64_t>(INT64_MAX - memberStart)) return false;
-  return app.archiveFile->seek(memberStart + static_cast<int64_t>(header.packedSize), platform::SEEK_FROM_BEGIN);
+  if (member.packedSize > static_cast<uint64_t>(INT64_MAX) - member.dataOffset) return false;
+  *next = member.dataOffset + member.packedSize;
+  return true;
 }
 
 WalkEnd walkMembers(SfxApp& app, LzhHeader& header, MemberVisitor& visitor, HeaderRejections rejections) {
+  uint64_t offset = static_cast<uint64_t>(app.archiveStart);
   for (;;) {
-    switch (readHeader(app, header, rejections)) {
+    switch (readHeader(app, offset, header, rejections)) {
       case HeaderStatus::member: break;
       case HeaderStatus::endOfArchive: return WalkEnd::endOfArchive;
       case HeaderStatus::endOfFile: return WalkEnd::endOfFile;
       case HeaderStatus::rejected:
       case HeaderStatus::needMore: return WalkEnd::rejected;
     }
-    const int64_t memberStart = app.archiveFile->tell();
     if (!visitor.visit(header)) return WalkEnd::stopped;
-    if (!seekPastMember(app, memberStart, header)) return WalkEnd::seekFailed;
+    if (!nextHeaderOffset(header, &offset)) return WalkEnd::outOfRange;
   }
 }

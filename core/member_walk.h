@@ -1,6 +1,6 @@
-// The one way through an archive: member headers in turn, each member's packed data passed
-// over by one absolute seek from the member's start. The run, the payload check and the zsfx
-// read commands all walk with it, so that how the next header is found is decided here
+// The one way through an archive: member headers in turn from the archive's start, the next
+// header found right behind each member's packed data. The run, the payload check and the
+// zsfx read commands all walk with it, so that how the next header is found is decided here
 // alone.
 #pragma once
 
@@ -14,16 +14,17 @@ enum class WalkEnd {
   endOfFile,     // the file ended where a header would begin: no end mark
   rejected,      // a header was damaged, truncated or of an unknown kind
   stopped,       // the visitor asked to stop
-  seekFailed,    // the archive could not be positioned after a member
+  outOfRange,    // a member's packed size points past any offset a file can have
 };
 
-// Moves the archive to the header after the member whose packed data begins at
-// memberStart. The run never relies on where the decoder left the file: it may have read
-// ahead, or stopped early. The packed size is unsigned: members of 2 GiB and more lie
-// ahead, not behind.
-bool seekPastMember(SfxApp& app, int64_t memberStart, const LzhHeader& header);
+// Where the header after member begins: behind its packed data. The run never relies on
+// where the decoder stopped reading: it may have read ahead, or stopped early. The packed
+// size is unsigned: members of 2 GiB and more lie ahead, not behind. False when that offset
+// lies beyond any a file can have.
+bool nextHeaderOffset(const LzhHeader& member, uint64_t* next);
 
-// Called with each member header, the file standing on its packed data; false stops the walk.
+// Called with each member header (header.dataOffset: where its packed data begins); false
+// stops the walk.
 class MemberVisitor {
  public:
   virtual bool visit(LzhHeader& header) = 0;
@@ -32,9 +33,9 @@ class MemberVisitor {
   ~MemberVisitor() = default;
 };
 
-// Reads each member header from the archive's current position into header and calls
-// visitor.visit(header) with the file on the member's packed data. A rejected header is
-// shown through the application's observer unless rejections is quiet.
+// Reads each member header from the archive's start (app.archiveStart) on into header and
+// calls visitor.visit(header). A rejected header is shown through the application's observer
+// unless rejections is quiet.
 WalkEnd walkMembers(SfxApp& app, LzhHeader& header, MemberVisitor& visitor,
                     HeaderRejections rejections = HeaderRejections::shown);
 

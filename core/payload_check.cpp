@@ -9,30 +9,29 @@
 #include "core/member_walk.h"
 #include "core/output_paths.h"
 #include "core/temporary_name.h"
-#include "platform/platform.h"
 
 namespace {
 
 // Reads [from, to] of the file through a buffer; false when a read falls short.
-bool crcOfRange(FileObject& file, int64_t from, int64_t to, uint32_t& crc) {
+bool crcOfRange(const ReadContext& file, int64_t from, int64_t to, uint32_t& crc) {
   constexpr uint32_t kChunk = 256 * 1024;
   const std::unique_ptr<uint8_t[]> buffer(new uint8_t[kChunk]);
-  if (!file.seek(from, platform::SEEK_FROM_BEGIN)) return false;
   crc = 0;
+  auto at = static_cast<uint64_t>(from);
   for (int64_t left = to - from + 1; left > 0;) {
     const uint32_t n = left < kChunk ? static_cast<uint32_t>(left) : kChunk;
-    if (file.read(n, buffer.get()) != static_cast<int32_t>(n)) return false;
+    if (file.readAt(at, buffer.get(), n) != static_cast<int64_t>(n)) return false;
     crc = crc32Update(crc, buffer.get(), n);
+    at += n;
     left -= n;
   }
   return true;
 }
 
 // The trailer behind the end mark, if it is there: true and its CRC in *stored.
-bool readTrailer(FileObject& file, int64_t endMark, uint32_t* stored) {
+bool readTrailer(const ReadContext& file, int64_t endMark, uint32_t* stored) {
   uint8_t trailer[PAYLOAD_TRAILER_SIZE];
-  if (!file.seek(endMark + 1, platform::SEEK_FROM_BEGIN) ||
-      file.read(PAYLOAD_TRAILER_SIZE, trailer) != static_cast<int32_t>(PAYLOAD_TRAILER_SIZE) ||
+  if (file.readAt(static_cast<uint64_t>(endMark) + 1, trailer, PAYLOAD_TRAILER_SIZE) != PAYLOAD_TRAILER_SIZE ||
       std::memcmp(trailer, PAYLOAD_TRAILER_MARK, sizeof PAYLOAD_TRAILER_MARK) != 0) {
     return false;
   }
@@ -44,9 +43,9 @@ bool readTrailer(FileObject& file, int64_t endMark, uint32_t* stored) {
 
 void surveyPayload(SfxApp& app, PayloadSurvey& survey) {
   survey = PayloadSurvey();
-  FileObject& file = *app.archiveFile;
+  const ReadContext& file = app.archive;
   const int64_t fileSize = file.size();
-  if (fileSize < 0 || !file.seek(app.archiveStart, platform::SEEK_FROM_BEGIN)) {
+  if (fileSize < 0) {
     survey.problem = PayloadProblem::readFailed;
     return;
   }
@@ -57,9 +56,9 @@ void surveyPayload(SfxApp& app, PayloadSurvey& survey) {
       [&](const LzhHeader& member) {
         ++survey.members;
         survey.member.assign(member.path);
-        const int64_t dataStart = file.tell();
+        const auto dataStart = static_cast<int64_t>(member.dataOffset);
         // The packed data must lie inside the file: the run would otherwise stop half-way.
-        if (member.packedSize > static_cast<uint64_t>(fileSize - dataStart)) {
+        if (dataStart > fileSize || member.packedSize > static_cast<uint64_t>(fileSize - dataStart)) {
           survey.problem = PayloadProblem::dataPastEnd;
           return false;
         }
@@ -84,8 +83,8 @@ void surveyPayload(SfxApp& app, PayloadSurvey& survey) {
       break;
     case WalkEnd::stopped:
       break;  // the problem is set
-    case WalkEnd::seekFailed:
-      survey.problem = PayloadProblem::readFailed;
+    case WalkEnd::outOfRange:
+      survey.problem = PayloadProblem::dataPastEnd;
       break;
   }
   if (survey.problem == PayloadProblem::none) survey.member.clear();
@@ -102,5 +101,4 @@ void surveyPayload(SfxApp& app, PayloadSurvey& survey) {
       survey.problem = PayloadProblem::checksumMismatch;
     }
   }
-  if (!file.seek(app.archiveStart, platform::SEEK_FROM_BEGIN)) survey.problem = PayloadProblem::readFailed;
 }

@@ -24,7 +24,7 @@ enum class PayloadProblem : uint8_t {
   dataPastEnd,       // a member's packed data runs past the end of the file
   noEndMark,         // the file ends where a header would begin, without the end mark
   checksumMismatch,  // the trailer's CRC-32 differs from the file's
-  readFailed,        // the file could not be read or positioned
+  readFailed,        // the file could not be read
 };
 
 struct PayloadSurvey {
@@ -43,6 +43,5 @@ struct PayloadSurvey {
 };
 
 // Walks every header of app's archive from its start (app.archiveStart), quietly, and then,
-// when the trailer is there, checks the CRC-32 from app.payloadStart to the end mark. The
-// file is left on the archive's first header.
+// when the trailer is there, checks the CRC-32 from app.payloadStart to the end mark.
 void surveyPayload(SfxApp& app, PayloadSurvey& survey);

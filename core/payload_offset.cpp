@@ -5,7 +5,6 @@
 #include "core/payload_offset.h"
 
 #include "core/lzh_format.h"
-#include "platform/platform.h"
 
 namespace {
 
@@ -16,14 +15,13 @@ constexpr uint32_t kSectionEntrySize = 40;
 // The Windows loader accepts at most 96 sections; more means a damaged header.
 constexpr uint32_t kMaxSections = 96;
 
-bool readAt(FileObject& file, uint64_t position, uint8_t* buffer, uint32_t count) {
-  if (!file.seek(static_cast<int64_t>(position), platform::SEEK_FROM_BEGIN)) return false;
-  return file.read(count, buffer) == static_cast<int32_t>(count);
+bool readAt(const ReadContext& file, uint64_t position, uint8_t* buffer, uint32_t count) {
+  return file.readAt(position, buffer, count) == static_cast<int64_t>(count);
 }
 
 }  // namespace
 
-bool findPayloadOffset(FileObject& file, uint64_t* offset) {
+bool findPayloadOffset(const ReadContext& file, uint64_t* offset) {
   uint8_t dos[kDosHeaderSize];
   if (!readAt(file, 0, dos, sizeof dos)) return false;
   if (dos[0] != 'M' || dos[1] != 'Z') return false;

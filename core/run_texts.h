@@ -18,6 +18,7 @@ enum class Text : uint8_t {
   cannotCreateAfter,  // a file, a folder or a shortcut
   cannotWriteAfter,
   cannotStartAfter,   // a program
+  noMemoryAfter,      // a file that cannot be extracted for want of memory
   folderClashBefore,  // a folder stands where the member's file must go
   folderClashAfter,
   fileClash,          // the reason when a file stands where a folder must go

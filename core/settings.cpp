@@ -4,15 +4,33 @@
 
 namespace {
 
-// One option or length byte; false when the file ends or the read fails.
-bool readByteField(FileObject& file, uint8_t& value) { return file.readByte(&value) == 1; }
+// The block's fields in turn, from an offset that moves on past each one.
+struct FieldReader {
+  const ReadContext& file;
+  uint64_t at;
 
-// A length byte n followed by n UTF-16LE units; every one of the 2n bytes must arrive.
-bool readStringField(FileObject& file, WideString& target) {
-  uint8_t n = 0;
-  if (!readByteField(file, n)) return false;
-  return file.readCountedString(n, target) == 2 * static_cast<int32_t>(n);
-}
+  // One option or length byte; false when the file ends or the read fails.
+  bool byte(uint8_t& value) {
+    if (file.readAt(at, &value, 1) != 1) return false;
+    ++at;
+    return true;
+  }
+  // n UTF-16LE units into target (n + 1 units, the last one 0); every one of the 2n bytes
+  // must arrive. The units arrive little-endian; on a big-endian host they would need
+  // swapping, which no target of this program is.
+  bool units(uint32_t n, WideString& target) {
+    target.resizeZeroed(n + 1);
+    if (file.readAt(at, target.charAt(0), 2 * size_t{n}) != 2 * int64_t{n}) return false;
+    *target.charAt(n) = 0;
+    at += 2 * uint64_t{n};
+    return true;
+  }
+  // A length byte n followed by n UTF-16LE units.
+  bool string(WideString& target) {
+    uint8_t n = 0;
+    return byte(n) && units(n, target);
+  }
+};
 
 // A destination with a drive designation ("C:..."): what the runtime's path splitter
 // reports as a drive is any first character followed by a colon.
@@ -47,35 +65,35 @@ WideString shellFolderPath(int csidl) {
   return WideString(buffer.c_str());
 }
 
-bool readSettings(FileObject& file, SfxSettings& settings) {
+bool readSettings(const ReadContext& file, uint64_t offset, SfxSettings& settings, uint64_t* end) {
+  FieldReader fields{file, offset};
   uint8_t marker = 0;
-  if (!readByteField(file, marker)) return false;
+  if (!fields.byte(marker)) return false;
   if (marker == SETTINGS_MARKER_NONE) {
     settings.title.assign(DEFAULT_TITLE);
     settings.destination = currentDirectoryPath();
+    *end = fields.at;
     return true;
   }
 
   uint8_t titleLength = 0;
-  if (!readByteField(file, titleLength)) return false;
+  if (!fields.byte(titleLength)) return false;
   if (titleLength == 0) {
     settings.title.assign(DEFAULT_TITLE);
-  } else if (file.readCountedString(titleLength, settings.title) != 2 * static_cast<int32_t>(titleLength)) {
+  } else if (!fields.units(titleLength, settings.title)) {
     return false;
   }
 
   uint8_t programFilesBase = 0;
-  if (!readByteField(file, programFilesBase)) return false;
+  if (!fields.byte(programFilesBase)) return false;
 
   uint8_t destinationLength = 0;
-  if (!readByteField(file, destinationLength)) return false;
+  if (!fields.byte(destinationLength)) return false;
   if (destinationLength == 0) {
     settings.destination = currentDirectoryPath();
   } else {
     WideString written;
-    if (file.readCountedString(destinationLength, written) != 2 * static_cast<int32_t>(destinationLength)) {
-      return false;
-    }
+    if (!fields.units(destinationLength, written)) return false;
     if (hasDriveDesignation(written)) {
       settings.destination = written;
     } else {
@@ -89,12 +107,12 @@ bool readSettings(FileObject& file, SfxSettings& settings) {
     }
   }
 
-  if (!readStringField(file, settings.shortcutTarget)) return false;
-  if (!readByteField(file, settings.startMenuOption)) return false;
-  if (!readByteField(file, settings.desktopOption)) return false;
-  if (!readByteField(file, settings.sendToOption)) return false;
-  if (!readStringField(file, settings.programToRun)) return false;
-  if (!readStringField(file, settings.shortcutName)) return false;
+  if (!fields.string(settings.shortcutTarget) || !fields.byte(settings.startMenuOption) ||
+      !fields.byte(settings.desktopOption) || !fields.byte(settings.sendToOption) ||
+      !fields.string(settings.programToRun) || !fields.string(settings.shortcutName)) {
+    return false;
+  }
   settings.complete = 1;
+  *end = fields.at;
   return true;
 }

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "core/file_object.h"
+#include "core/read_context.h"
 #include "core/settings_layout.h"
 #include "core/wide_string.h"
 
@@ -19,10 +19,10 @@ struct SfxSettings {
   uint8_t sendToOption = 0;
 };
 
-// Reads the block at the file's position into settings (which must be in its initial
-// state). True when the block was read, the 1-byte block with marker 0 included; the file
-// then stands on the first byte of the LZH archive.
-bool readSettings(FileObject& file, SfxSettings& settings);
+// Reads the block at offset of file into settings (which must be in its initial state).
+// True when the block was read, the 1-byte block with marker 0 included; *end is then the
+// offset right behind it, the first byte of the LZH archive.
+bool readSettings(const ReadContext& file, uint64_t offset, SfxSettings& settings, uint64_t* end);
 
 // GetCurrentDirectoryW into a 260-unit buffer; the empty text (not "no text") on failure or
 // when the path does not fit.

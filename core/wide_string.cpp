@@ -153,19 +153,19 @@ void WideString::resizeZeroed(uint32_t n) {
   data_ = fresh;
 }
 
-void WideString::assignFromAnsi(const char* text) {
+void WideString::assignFromAnsi(const char* text, uint32_t codePage) {
   if (text == nullptr) {
     clear();
     return;
   }
   // MultiByteToWideChar is asked for the length including the terminator first.
-  const uint32_t needed = platform::ansiToWide(text, nullptr, 0);
+  const uint32_t needed = platform::ansiToWide(text, nullptr, 0, codePage);
   if (needed == 0) {
     assign(u"");
     return;
   }
   char16_t* fresh = allocateUnits(needed);
-  if (platform::ansiToWide(text, fresh, needed) == 0) fresh[0] = 0;
+  if (platform::ansiToWide(text, fresh, needed, codePage) == 0) fresh[0] = 0;
   fresh[needed - 1] = 0;
   delete[] data_;
   data_ = fresh;

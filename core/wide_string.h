@@ -39,8 +39,8 @@ class WideString {
   void ensureTrailingChar(char16_t unit);
   // New buffer of n zero units holding the first min(n - 1, old length) units of the old text.
   void resizeZeroed(uint32_t n);
-  // MultiByteToWideChar(CP_ACP): a null argument leaves no text.
-  void assignFromAnsi(const char* text);
+  // MultiByteToWideChar(codePage) (platform::ansiToWide): a null argument leaves no text.
+  void assignFromAnsi(const char* text, uint32_t codePage);
   // Every "/", "\" and U+FFFF becomes unit.
   void replaceSeparators(char16_t unit);
   // Takes over a buffer allocated with new char16_t[]; used by code that builds text in place.

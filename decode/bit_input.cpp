@@ -48,5 +48,5 @@ void BitInput::refillSlow() {
     s.available += 8;
   }
   // A short read is damage at once, whatever bytes it still delivered.
-  if (source_.readFailed() || consumedPastSlack()) failed_ = true;
+  if (source_.readFailed() || consumedPastSlack()) damaged_ = true;
 }

@@ -90,7 +90,7 @@ class BitInput {
     state_.next = source.data();
     state_.end = state_.next + source.size();
     refill();
-    if (source.readFailed()) failed_ = true;
+    if (source.readFailed()) damaged_ = true;
   }
 
   // Makes at least kGuaranteedBits bits available.
@@ -115,10 +115,14 @@ class BitInput {
   }
   unsigned available() const { return state_.available; }
 
-  // True once the member cannot be decoded from what it holds: the archive ended inside the
-  // packed data, or a refill found more than kSlackBits consumed past its end. Cheap enough
-  // to test after every item; the refill that finds it comes at most kGuaranteedBits later.
-  bool failed() const { return failed_; }
+  // The one way damage travels in decode/: true once the member cannot be decoded from what
+  // it holds. The input sets it itself when the archive ends inside the packed data or a
+  // refill finds more than kSlackBits consumed past its end; a codec sets it (markDamaged)
+  // at a code, a block header or a tree that cannot be valid, and then returns a harmless
+  // value (a literal, position 0) that the decode loop never writes out. Cheap enough to
+  // test after every item; the refill that finds the end comes at most kGuaranteedBits later.
+  bool damaged() const { return damaged_; }
+  void markDamaged() { damaged_ = true; }
   // The exact test for the end of a member: more than kSlackBits consumed past the packed
   // data (the 0 bytes appended and not yet consumed still sit in the word).
   bool consumedPastSlack() const {
@@ -145,5 +149,13 @@ class BitInput {
   PackedInput& source_;
   State state_;
   uint32_t padBytes_ = 0;  // 0 bytes appended after the packed data
-  bool failed_ = false;
+  bool damaged_ = false;
 };
+
+// Marks in damaged and gives the value a codec returns then: literal 0 or position 0. The
+// decode loop tests the input after every item and before it writes a block, so the byte or
+// match this puts in the window is never written out.
+inline uint32_t damagedSymbol(BitInput& in) {
+  in.markDamaged();
+  return 0;
+}

@@ -1,8 +1,6 @@
 // decodeFromSource: a member whose packed bytes come from a byte source. Stored members are
 // copied through a small buffer; compressed ones are read into memory (in one read when
 // memory allows), then decoded.
-#include <cerrno>
-#include <cstdlib>
 #include <memory>
 #include <new>
 
@@ -18,6 +16,7 @@ constexpr uint64_t kLargeMemberBuffer = uint64_t{64} << 20;
 
 // The whole packed data up to 64 MiB, unless the available physical memory is smaller; then
 // a buffer of that size refilled as decoding goes, or 16 KiB when even that cannot be had.
+// Null when not even that can be had.
 std::unique_ptr<uint8_t[]> allocateInputBuffer(uint64_t packedSize, uint64_t available, size_t& size) {
   uint64_t wanted = packedSize == 0 ? 1 : packedSize;
   if (wanted > kLargeMemberBuffer) wanted = kLargeMemberBuffer;
@@ -28,8 +27,6 @@ std::unique_ptr<uint8_t[]> allocateInputBuffer(uint64_t packedSize, uint64_t ava
     size = 16384;
     buffer.reset(new (std::nothrow) uint8_t[size]);
   }
-  // Nothing can be decoded without an input buffer: end like a failed window allocation.
-  if (!buffer) std::exit(ENOMEM);
   return buffer;
 }
 
@@ -71,6 +68,8 @@ DecodeResult decodeFromSource(int methodNumber, ByteSource& source, uint64_t pac
   if (!isCompressedMethod(methodNumber)) return damagedResult();
   size_t bufferSize = 0;
   std::unique_ptr<uint8_t[]> buffer = allocateInputBuffer(packedSize, availableMemory, bufferSize);
+  // Nothing can be decoded without an input buffer: the member fails, the run goes on to say so.
+  if (!buffer) return outOfMemoryResult();
   PackedInput input(&source, packedSize, buffer.get(), bufferSize);
   return decodeMethod(methodNumber, input, originalSize, sink);
 }

@@ -1,4 +1,5 @@
-// How decoding a member ended, and the codecs' value for "this cannot be valid packed data".
+// How decoding a member ended. Every way out of decode/ is one of these values: nothing in
+// it ends the process or throws.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@ enum class DecodeStatus : uint8_t {
   damaged,      // the packed data cannot be valid (or ended early): the member is corrupted
   writeFailed,  // writing the output failed; systemError holds the platform's code
   aborted,      // the sink asked to stop (the run was aborted)
+  outOfMemory,  // the input buffer, the window or the codec could not be allocated
 };
 
 struct DecodeResult {
@@ -17,7 +19,4 @@ struct DecodeResult {
 };
 
 inline DecodeResult damagedResult() { return {0, DecodeStatus::damaged, 0}; }
-
-// Returned by a codec's symbol or position decoder instead of a value when the packed data
-// is damaged; the decode loop then fails the member. No real symbol or position reaches it.
-inline constexpr uint32_t kDamagedValue = 0xFFFFFFFFu;
+inline DecodeResult outOfMemoryResult() { return {0, DecodeStatus::outOfMemory, 0}; }

@@ -5,11 +5,13 @@
 // Every array index below comes from the trees themselves. Valid updates keep them in range
 // whatever the input bits are; the checks only guard against a state no valid update makes,
 // so that even then nothing outside the arrays is touched (the member fails as damaged).
-// A function that checks returns a value, {} (0 or false) when it found the trees damaged.
+// A function that checks returns a value, {} (0 or false) when it found the trees broken.
+// Broken stays set: the checks sit deep in updates whose callers go on, and the next symbol
+// must not be read from such trees. The codecs turn it into damage of their input.
 #define TREE_CHECK(condition)      \
   do {                             \
     if (!(condition)) [[unlikely]] { \
-      damaged_ = true;             \
+      broken_ = true;              \
       return {};                   \
     }                              \
   } while (0)
@@ -22,7 +24,7 @@ void AdaptiveTrees::startSymbolTree(unsigned symbolCount, unsigned maxMatch) {
   std::memset(groupLeader_, 0, sizeof groupLeader_);
   std::memset(spareGroups_, 0, sizeof spareGroups_);
   std::memset(leafOf_, 0, sizeof leafOf_);
-  damaged_ = false;
+  broken_ = false;
   lastPositionNode_ = kPositionRoot;
 
   symbolCount_ = static_cast<int>(symbolCount);
@@ -136,11 +138,11 @@ bool AdaptiveTrees::updateSymbol(unsigned s) {
   ++nodeWeight_[0];  // the root is never passed to bumpNode
   int q = leafOf_[s];
   // A path is never longer than the tree has slots; the bound only stops a broken tree.
-  for (int steps = 0; q != 0 && !damaged_; ++steps) {
+  for (int steps = 0; q != 0 && !broken_; ++steps) {
     TREE_CHECK(steps < kSlots);
     q = bumpNode(q);
   }
-  return !damaged_;
+  return !broken_;
 }
 
 bool AdaptiveTrees::updatePosition(unsigned p) {
@@ -150,12 +152,12 @@ bool AdaptiveTrees::updatePosition(unsigned p) {
     nodeWeight_[kPositionRoot] = 0xFFFF;
   }
   int q = leafOf_[kFirstPositionLeaf + p];
-  for (int steps = 0; q != kPositionRoot && !damaged_; ++steps) {
+  for (int steps = 0; q != kPositionRoot && !broken_; ++steps) {
     TREE_CHECK(steps < kSlots);
     q = bumpNode(q);
   }
   ++positionTotal_;
-  return !damaged_;
+  return !broken_;
 }
 
 // Splits the lightest leaf (the last slot) into an internal node holding the old leaf and a
@@ -252,7 +254,7 @@ bool AdaptiveTrees::rebuildTree(int first, int end) {
       f = nodeWeight_[s];
     }
   }
-  return !damaged_;
+  return !broken_;
 }
 
 int AdaptiveTrees::walk(BitInput& in, int root) {
@@ -278,12 +280,11 @@ int AdaptiveTrees::walk(BitInput& in, int root) {
 }
 
 uint32_t AdaptiveTrees::nextSymbol(BitInput& in) {
-  if (damaged_) return kDamagedValue;
+  if (broken_) return damagedSymbol(in);
   const int c = walk(in, 0);
-  if (c == 0 || ~c >= symbolCount_) return kDamagedValue;
+  if (c == 0 || ~c >= symbolCount_) return damagedSymbol(in);
   uint32_t s = static_cast<uint32_t>(~c);
-  updateSymbol(s);
-  if (damaged_) return kDamagedValue;
+  if (!updateSymbol(s)) return damagedSymbol(in);
   // The update comes before the extension bits are read.
   if (s == extendedCode_) s += in.takeChecked(8);
   return s;
@@ -292,7 +293,7 @@ uint32_t AdaptiveTrees::nextSymbol(BitInput& in) {
 // The tree gains position symbol n when the decoded count (without the current match) first
 // exceeds 64 * n.
 void AdaptiveTrees::growPositionTree(uint32_t decodedCount) {
-  while (decodedCount > nextGrowth_ && !damaged_) {
+  while (decodedCount > nextGrowth_ && !broken_) {
     addPositionLeaf(nextGrowth_ / 64);
     nextGrowth_ += 64;
     if (nextGrowth_ >= positionLimit_) nextGrowth_ = 0xFFFFFFFFu;
@@ -301,14 +302,13 @@ void AdaptiveTrees::growPositionTree(uint32_t decodedCount) {
 
 uint32_t AdaptiveTrees::nextPosition(BitInput& in, uint32_t decodedCount) {
   growPositionTree(decodedCount);
-  if (damaged_) return kDamagedValue;
+  if (broken_) return damagedSymbol(in);
   // While the root is still the only leaf (position symbol 0), no code bits are read.
   const int c = walk(in, kPositionRoot);
-  if (c == 0) return kDamagedValue;
+  if (c == 0) return damagedSymbol(in);
   const int p = ~c - kFirstPositionLeaf;
-  if (p < 0 || p >= kLeafEntries - kFirstPositionLeaf) return kDamagedValue;
-  updatePosition(static_cast<unsigned>(p));
-  if (damaged_) return kDamagedValue;
+  if (p < 0 || p >= kLeafEntries - kFirstPositionLeaf) return damagedSymbol(in);
+  if (!updatePosition(static_cast<unsigned>(p))) return damagedSymbol(in);
   return static_cast<uint32_t>(p) * 64 + in.takeChecked(6);
 }
 

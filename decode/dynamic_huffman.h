@@ -21,7 +21,6 @@
 #include <cstdint>
 
 #include "decode/bit_input.h"
-#include "decode/decode_status.h"
 #include "decode/static_huffman.h"
 
 class AdaptiveTrees {
@@ -37,13 +36,16 @@ class AdaptiveTrees {
   void startSymbolTree(unsigned symbolCount, unsigned maxMatch);
   void startPositionTree(unsigned dictionaryBits);
 
+  // A symbol or position; trees that are broken, or a code no tree holds, mark in damaged.
   uint32_t nextSymbol(BitInput& in);
   uint32_t nextPosition(BitInput& in, uint32_t decodedCount);
-  bool damaged() const { return damaged_; }
+  // The trees reached a state that no valid update makes (only damaged data leads there);
+  // it stays so until the next start.
+  bool broken() const { return broken_; }
 
   // The tree updates and the slots as the format defines them, for the decoder above and
   // for tests that check the trees' invariants or encode against them. False when the trees
-  // turned out damaged.
+  // turned out broken.
   bool updateSymbol(unsigned s);
   bool updatePosition(unsigned p);
   // Adds the position symbols due once decodedCount bytes were produced.
@@ -81,13 +83,15 @@ class AdaptiveTrees {
   int lastPositionNode_ = kPositionRoot;
   uint32_t positionLimit_ = 0;
   uint32_t nextGrowth_ = 0;
-  bool damaged_ = false;
+  bool broken_ = false;
 };
 
 class Lh1Codec {
  public:
   static constexpr uint32_t kLengthBias = 253;
   static constexpr uint32_t kMaxMatch = 60;
+  static constexpr bool kHasFastLoop = false;
+  static constexpr bool kHasInitialPattern = false;
 
   Lh1Codec();
   uint32_t nextSymbol(BitInput& in) { return tree_.nextSymbol(in); }
@@ -105,6 +109,8 @@ class Lh2Codec {
  public:
   static constexpr uint32_t kLengthBias = 253;
   static constexpr uint32_t kMaxMatch = 287;
+  static constexpr bool kHasFastLoop = false;
+  static constexpr bool kHasInitialPattern = false;
 
   Lh2Codec() {
     tree_.startSymbolTree(286, 256);

@@ -20,7 +20,6 @@
 #include <cstdint>
 
 #include "decode/bit_input.h"
-#include "decode/decode_status.h"
 
 namespace huffman {
 
@@ -29,6 +28,9 @@ inline constexpr unsigned kMaxSymbols = 512;  // the largest alphabet is 510 sym
 inline constexpr uint32_t kLinkFlag = 1u << 30;
 inline constexpr uint32_t kInvalidFlag = 1u << 31;
 inline constexpr uint32_t kSlowFlags = kLinkFlag | kInvalidFlag;
+// What decodeSymbol returns for bits that no code of the set starts with. No symbol reaches
+// it; the codec that sees it marks its input damaged (BitInput::markDamaged).
+inline constexpr uint32_t kInvalidSymbol = 0xFFFFFFFFu;
 
 inline constexpr uint32_t makeEntry(uint32_t symbol, uint32_t length) {
   return symbol | (length << 16);
@@ -58,18 +60,18 @@ constexpr bool linksFit(unsigned mainBits, unsigned symbolCount) {
   return tableSize(mainBits, symbolCount) <= 0x10000;
 }
 
-// Decodes one symbol; needs 16 bits available. Returns kDamagedValue for an invalid code.
+// Decodes one symbol; needs 16 bits available. Returns kInvalidSymbol for an invalid code.
 // Bits is BitInput or its register copy BitInput::State. Always inlined, as built for size
 // GCC would otherwise call it from the hot loops (some 15 % of the -lh5-/-lh7- decoding time).
 template <unsigned kMainBits, class Bits>
 [[gnu::always_inline]] inline uint32_t decodeSymbol(const uint32_t* table, Bits& in) {
   uint32_t e = table[in.peek(kMainBits)];
   if (e & kSlowFlags) [[unlikely]] {
-    if (e & kInvalidFlag) return kDamagedValue;
+    if (e & kInvalidFlag) return kInvalidSymbol;
     in.skip(kMainBits);
     const unsigned subBits = (e >> 24) & 0x1F;
     e = table[entrySymbol(e) + in.peek(subBits)];
-    if (e & kInvalidFlag) return kDamagedValue;
+    if (e & kInvalidFlag) return kInvalidSymbol;
   }
   in.skip(entryLength(e));
   return entrySymbol(e);

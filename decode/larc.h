@@ -18,6 +18,8 @@ class LzsCodec {
  public:
   static constexpr uint32_t kLengthBias = 254;
   static constexpr uint32_t kMaxMatch = 17;
+  static constexpr bool kHasFastLoop = false;
+  static constexpr bool kHasInitialPattern = false;
 
   uint32_t nextSymbol(BitInput& in) {
     in.ensureBits();
@@ -39,6 +41,9 @@ class Lz5Codec {
  public:
   static constexpr uint32_t kLengthBias = 253;
   static constexpr uint32_t kMaxMatch = 18;
+  static constexpr bool kHasFastLoop = false;
+  // The window starts with the pattern of fillInitialWindow, not with spaces.
+  static constexpr bool kHasInitialPattern = true;
 
   // The window contents before the first byte: offsets 0-17 zeros, then thirteen copies of
   // each byte value, the bytes 0-255 ascending and descending, 128 zeros and 110 spaces.

@@ -11,7 +11,6 @@
 #include <cstdint>
 
 #include "decode/bit_input.h"
-#include "decode/decode_status.h"
 #include "decode/huffman_table.h"
 #include "decode/static_huffman.h"
 
@@ -23,14 +22,17 @@ class Lh3Codec {
   static constexpr unsigned kExtendedSymbol = 285;
   static constexpr unsigned kPositionSymbols = 128;
   static constexpr unsigned kDictionaryBits = 13;
+  static constexpr bool kHasFastLoop = false;
+  static constexpr bool kHasInitialPattern = false;
 
   uint32_t nextSymbol(BitInput& in) {
     if (blockLeft_ == 0) [[unlikely]] {
-      if (!readBlockHeader(in)) return kDamagedValue;
+      if (!readBlockHeader(in)) return damagedSymbol(in);
     }
     --blockLeft_;
     in.ensureBits();
     uint32_t j = huffman::decodeSymbol<kSymbolTableBits>(symbolTable_, in);
+    if (j == huffman::kInvalidSymbol) [[unlikely]] return damagedSymbol(in);
     if (j == kExtendedSymbol) j += in.take(8);
     return j;
   }

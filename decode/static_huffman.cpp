@@ -9,8 +9,7 @@ StaticHuffmanCodec::StaticHuffmanCodec(unsigned dictionaryBits)
     : positionSymbols_(staticPositionSymbols(dictionaryBits)),
       positionCountBits_(staticPositionCountBits(dictionaryBits)) {}
 
-uint8_t* StaticHuffmanCodec::decodeFast(BitInput& in, uint8_t* out, uint8_t* outStop, uint32_t distanceMask,
-                                        bool& damaged) {
+uint8_t* StaticHuffmanCodec::decodeFast(BitInput& in, uint8_t* out, uint8_t* outStop, uint32_t distanceMask) {
   BitInput::State bits = in.save();
   // Two refills per turn at most, each advancing by 7 bytes or less.
   if (bits.end - bits.next < 16) return out;
@@ -18,6 +17,7 @@ uint8_t* StaticHuffmanCodec::decodeFast(BitInput& in, uint8_t* out, uint8_t* out
   const uint32_t* const symbols = symbolTable_;
   const uint32_t* const positions = positionTable_;
   uint32_t left = blockLeft_;
+  bool damaged = false;
   while (left != 0 && out < outStop && bits.next <= inputLimit) {
     // One refill covers a symbol (16 bits), a position code (16) and its extra bits (15).
     bits.refill();
@@ -36,7 +36,7 @@ uint8_t* StaticHuffmanCodec::decodeFast(BitInput& in, uint8_t* out, uint8_t* out
       bits.refill();
     }
     const uint32_t j = huffman::decodeSymbol<kSmallTableBits>(positions, bits);
-    if (symbol == kDamagedValue || j == kDamagedValue) [[unlikely]] {
+    if (symbol == huffman::kInvalidSymbol || j == huffman::kInvalidSymbol) [[unlikely]] {
       damaged = true;
       break;
     }
@@ -48,6 +48,7 @@ uint8_t* StaticHuffmanCodec::decodeFast(BitInput& in, uint8_t* out, uint8_t* out
   }
   blockLeft_ = left;
   in.restore(bits);
+  if (damaged) in.markDamaged();
   return out;
 }
 
@@ -75,7 +76,7 @@ bool StaticHuffmanCodec::readSymbolLengths(BitInput& in) {
   while (i < count) {
     in.ensureBits();
     const uint32_t c = huffman::decodeSymbol<kSmallTableBits>(codeLengthTable_, in);
-    if (c == kDamagedValue) return false;
+    if (c == huffman::kInvalidSymbol) return false;
     if (c <= 2) {
       const unsigned run = c == 0 ? 1 : c == 1 ? in.take(4) + 3 : in.take(9) + 20;
       if (run > kLh5Symbols - i) return false;

@@ -11,7 +11,6 @@
 #include <cstdint>
 
 #include "decode/bit_input.h"
-#include "decode/decode_status.h"
 #include "decode/huffman_table.h"
 #include "decode/static_huffman_format.h"
 
@@ -27,31 +26,39 @@ class StaticHuffmanCodec {
  public:
   static constexpr uint32_t kLengthBias = static_huffman::kLengthBias;
   static constexpr uint32_t kMaxMatch = static_huffman::kMaxMatch;
+  // The decode loop runs decodeFast first, the item-by-item path only for block headers and
+  // the last bytes of the packed data.
+  static constexpr bool kHasFastLoop = true;
+  static constexpr bool kHasInitialPattern = false;
 
   explicit StaticHuffmanCodec(unsigned dictionaryBits);
 
-  // A literal (0-255) or a length code (256-509); kDamagedValue when the data is damaged.
+  // A literal (0-255) or a length code (256-509); a damaged block header or code marks in
+  // damaged.
   uint32_t nextSymbol(BitInput& in) {
     if (blockLeft_ == 0) [[unlikely]] {
-      if (!readBlockHeader(in)) return kDamagedValue;
+      if (!readBlockHeader(in)) return damagedSymbol(in);
     }
     --blockLeft_;
     in.ensureBits();
-    return huffman::decodeSymbol<kSymbolTableBits>(symbolTable_, in);
+    const uint32_t symbol = huffman::decodeSymbol<kSymbolTableBits>(symbolTable_, in);
+    if (symbol == huffman::kInvalidSymbol) [[unlikely]] return damagedSymbol(in);
+    return symbol;
   }
 
   // The distance minus 1 of the match whose length code nextSymbol just returned. Relies on
   // the bits nextSymbol made available: a symbol and a position take 47 bits at most.
   uint32_t nextPosition(BitInput& in, uint32_t /*decodedCount*/) {
     const uint32_t j = huffman::decodeSymbol<kSmallTableBits>(positionTable_, in);
-    if (j <= 1 || j == kDamagedValue) return j;
+    if (j <= 1) return j;
+    if (j == huffman::kInvalidSymbol) [[unlikely]] return damagedSymbol(in);
     return (1u << (j - 1)) + in.take(j - 1);
   }
 
   // The hot loop: decodes items while the current block lasts, out is below outStop and at
   // least 8 input bytes are left, with the bit state in registers. Returns the new output
-  // position; sets damaged (and stops) at a code that cannot be decoded.
-  uint8_t* decodeFast(BitInput& in, uint8_t* out, uint8_t* outStop, uint32_t distanceMask, bool& damaged);
+  // position; marks in damaged (and stops) at a code that cannot be decoded.
+  uint8_t* decodeFast(BitInput& in, uint8_t* out, uint8_t* outStop, uint32_t distanceMask);
 
  private:
   bool readBlockHeader(BitInput& in);
@@ -96,7 +103,7 @@ class Low6PositionDecoder {
   // Needs 16 + 6 bits available.
   uint32_t next(BitInput& in) {
     const uint32_t j = huffman::decodeSymbol<kTableBits>(table_, in);
-    if (j == kDamagedValue) return j;
+    if (j == huffman::kInvalidSymbol) [[unlikely]] return damagedSymbol(in);
     return j * 64 + in.take(6);
   }
 

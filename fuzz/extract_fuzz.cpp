@@ -3,8 +3,10 @@
 // afterwards nothing may exist in the sandbox outside the destination, whatever the code
 // thought its paths were. The run must also have ended through the observer, once.
 //
-// Inputs whose members claim more than 64 MiB in all are skipped, so that one input cannot
-// fill the disk; the destination is emptied after every input.
+// The archive is read from the fuzzer's bytes in memory; only the run's output goes to disk,
+// into the one sandbox of the process. Inputs whose members claim more than 64 MiB in all are
+// skipped, so that one input cannot fill the disk; the destination is emptied after every
+// input.
 #include <unistd.h>
 
 #include <cstdio>
@@ -20,7 +22,6 @@
 #include "core/member_walk.h"
 #include "core/payload_check.h"
 #include "core/run_observer.h"
-#include "fuzz/fuzz_file.h"
 
 namespace fs = std::filesystem;
 
@@ -79,7 +80,7 @@ void checkSandbox(const Sandbox& sandbox) {
 }
 
 // The original sizes of the members the run would reach, counted by the run's own walk
-// without a word about a rejected header; the file is put back at its start.
+// without a word about a rejected header.
 uint64_t claimedBytes(SfxApp& app) {
   uint64_t total = 0;
   LzhHeader header;
@@ -90,19 +91,16 @@ uint64_t claimedBytes(SfxApp& app) {
         return total <= kMaxClaimedBytes;
       },
       HeaderRejections::quiet);
-  app.archiveFile->seek(0, platform::SEEK_FROM_BEGIN);
   return total;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static FuzzFile scratch;
   static Sandbox sandbox;
   EndObserver observer;
   SfxApp app(observer);
-  app.archiveFile = std::make_unique<FileObject>();
-  scratch.load(data, size, *app.archiveFile);
+  app.archive.useMemory(data, size);
 
   if (claimedBytes(app) > kMaxClaimedBytes) return 0;
   // The run goes ahead whatever the survey found: it must be safe on any input, also one

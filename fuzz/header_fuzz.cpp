@@ -60,8 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (parse.status != HeaderStatus::needMore && (all.status != parse.status || all.size != parse.size)) std::abort();
     if (parse.status != HeaderStatus::member) break;
     if (parse.size == 0 || parse.size > size - position) std::abort();
-    completeHeader(exact.data(), raw, header);
-    completeHeader(data + position, rawWhole, whole);
+    completeHeader(exact.data(), raw, header, 932);
+    completeHeader(data + position, rawWhole, whole, 932);
     if (std::memcmp(header.path.c_str(), whole.path.c_str(), (header.path.length() + 1) * 2) != 0) std::abort();
     WideString path(header.path);
     makeSafeMemberPath(path);

@@ -79,8 +79,6 @@ std::u16string textOf(const WideString& s) { return std::u16string(s.c_str(), s.
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > 4096) return 0;
-  static const bool codePageSet = (platform::setAnsiCodePage(932), true);
-  (void)codePageSet;
   const uint8_t flags = data[0];
   WideString path;
   if ((flags & 1) != 0) {
@@ -95,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
     bytes = bytes.substr(0, bytes.find('\0'));
     if ((flags & 2) != 0) replaceSeparatorsMbcs(bytes.data(), '/');
-    path.assignFromAnsi(bytes.c_str());
+    path.assignFromAnsi(bytes.c_str(), 932);  // Shift_JIS, the names of Japanese archivers
   }
   makeSafeMemberPath(path);
   const std::u16string clean = textOf(path);

@@ -1,19 +1,18 @@
-// readSettings on arbitrary bytes: never reads past the block, and when it succeeds the file
-// stands exactly behind the block it described.
+// readSettings on arbitrary bytes: never reads past the block, and when it succeeds the end
+// it reports lies exactly behind the block it described.
 #include <cstdlib>
-#include <memory>
 
+#include "core/read_context.h"
 #include "core/settings.h"
-#include "fuzz/fuzz_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static FuzzFile scratch;
-  FileObject file;
-  scratch.load(data, size, file);
+  ReadContext file;
+  file.useMemory(data, size);
   SfxSettings settings;
-  const bool read = readSettings(file, settings);
+  uint64_t end = 0;
+  const bool read = readSettings(file, 0, settings, &end);
   if (read) {
-    const int64_t consumed = file.tell();
+    const auto consumed = static_cast<int64_t>(end);
     int64_t expected = 1;
     if (data[0] != 0) {
       // marker, title n, base, destination n, target n, 3 options, program n, name n.

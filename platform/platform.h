@@ -29,8 +29,6 @@ inline constexpr uint32_t DISPOSITION_OPEN_EXISTING = 3;       // OPEN_EXISTING
 inline constexpr uint32_t ATTRIBUTE_NORMAL = 0x80;             // FILE_ATTRIBUTE_NORMAL
 inline constexpr uint32_t ATTRIBUTE_DIRECTORY = 0x10;          // FILE_ATTRIBUTE_DIRECTORY
 inline constexpr uint32_t INVALID_ATTRIBUTES = 0xFFFFFFFFu;    // INVALID_FILE_ATTRIBUTES
-inline constexpr int SEEK_FROM_BEGIN = 0;                      // FILE_BEGIN
-inline constexpr int SEEK_FROM_CURRENT = 1;                    // FILE_CURRENT
 
 // MAX_PATH: fixed path buffers hold this many UTF-16 units, terminator included.
 inline constexpr uint32_t MAX_PATH_UNITS = 260;
@@ -44,15 +42,15 @@ inline constexpr int CSIDL_COMMON_PROGRAMS_ID = 23;
 inline constexpr int CSIDL_COMMON_DESKTOPDIRECTORY_ID = 25;
 inline constexpr int CSIDL_PROGRAM_FILES_ID = 38;
 
-// --- files (CreateFileW, ReadFile, WriteFile, SetFilePointerEx, CloseHandle) ---
+// --- files (CreateFileW, ReadFile, WriteFile, CloseHandle) ---
 FileHandle openFile(const char16_t* path, uint32_t access, uint32_t shareMode, uint32_t disposition,
                     uint32_t flags);
-// Bytes read (0 at the end of the file), or -1 when the read fails.
-int32_t readFile(FileHandle h, void* buffer, uint32_t count);
-// True when the whole buffer was written.
+// Reads at an absolute offset (pread; ReadFile with the offset in an OVERLAPPED): nothing is
+// read from or left at a file position, so no reader relies on where another one stopped.
+// The bytes read, fewer only at the end of the file, or -1 when the read fails.
+int32_t readFileAt(FileHandle h, uint64_t offset, void* buffer, uint32_t count);
+// Writes at the file position, which moves on: true when the whole buffer was written.
 bool writeFile(FileHandle h, const void* buffer, uint32_t count);
-// Moves the file pointer; on success stores the new position in *newPosition when given.
-bool seekFile(FileHandle h, int64_t distance, int moveMethod, int64_t* newPosition);
 void closeFile(FileHandle h);
 // The size of an open file (GetFileSizeEx).
 bool fileSize(FileHandle h, uint64_t* size);
@@ -99,15 +97,12 @@ bool isSharingViolation(uint32_t code);
 // The error code the platform uses for "file name or path too long".
 uint32_t pathTooLongError();
 
-// --- text (MultiByteToWideChar with CP_ACP) ---
-// Chooses the ANSI code page used by ansiToWide: 0 is the system's ANSI code page on
-// Windows and 932 (Shift_JIS) on POSIX.
-void setAnsiCodePage(uint32_t codePage);
-uint32_t ansiCodePage();
-// MultiByteToWideChar(CP_ACP, 0, text, -1, out, capacity): converts a NUL-terminated byte
-// string; with capacity 0 returns the units needed including the terminator. Bytes that
+// --- text (MultiByteToWideChar) ---
+// MultiByteToWideChar(codePage, 0, text, -1, out, capacity): converts a NUL-terminated byte
+// string; with capacity 0 returns the units needed including the terminator. Code page 0 is
+// the system's ANSI code page on Windows (CP_ACP) and 932 (Shift_JIS) on POSIX. Bytes that
 // cannot be converted become U+FFFD rather than failing the whole name.
-uint32_t ansiToWide(const char* text, char16_t* out, uint32_t capacity);
+uint32_t ansiToWide(const char* text, char16_t* out, uint32_t capacity, uint32_t codePage);
 
 // --- time (_tzset, _get_timezone) ---
 // The runtime's time-zone offset in seconds west of UTC, read afresh on every call.

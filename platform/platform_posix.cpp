@@ -55,8 +55,6 @@ uint32_t copyOut(const std::u16string& text, char16_t* buffer, uint32_t capacity
   return length;
 }
 
-uint32_t g_ansiCodePage = 932;
-
 // iconv's name of a Windows code page.
 std::string iconvName(uint32_t codePage) {
   if (codePage == 0) codePage = 932;
@@ -69,10 +67,10 @@ std::string iconvName(uint32_t codePage) {
 // Converts a NUL-terminated byte string from the ANSI code page. A byte sequence that the
 // code page does not define becomes U+FFFD and the conversion goes on after it, so one bad
 // byte never loses the whole name.
-std::u16string convertAnsi(const char* text) {
+std::u16string convertAnsi(const char* text, uint32_t codePage) {
   std::u16string out;
   size_t inLeft = std::strlen(text);
-  iconv_t cd = iconv_open("UTF-16LE", iconvName(g_ansiCodePage).c_str());
+  iconv_t cd = iconv_open("UTF-16LE", iconvName(codePage).c_str());
   if (cd == reinterpret_cast<iconv_t>(-1)) {
     // No converter for this code page: ASCII survives, everything else is unknown.
     for (size_t i = 0; i < inLeft; ++i) {
@@ -147,18 +145,17 @@ FileHandle openFile(const char16_t* path, uint32_t access, uint32_t /*shareMode*
   return static_cast<FileHandle>(fd);
 }
 
-int32_t readFile(FileHandle h, void* buffer, uint32_t count) {
+int32_t readFileAt(FileHandle h, uint64_t offset, void* buffer, uint32_t count) {
   if (!isOpen(h)) {
     failWith(EBADF);
     return -1;
   }
-  // The result is a signed 32-bit count, so one call reads at most INT32_MAX bytes.
+  if (offset > static_cast<uint64_t>(INT64_MAX)) return 0;  // past any end
   if (count > static_cast<uint32_t>(INT32_MAX)) count = INT32_MAX;
   auto* bytes = static_cast<unsigned char*>(buffer);
   uint32_t total = 0;
-  // ReadFile on a disk file delivers the whole count unless the file ends.
   while (total < count) {
-    const ssize_t n = ::read(static_cast<int>(h), bytes + total, count - total);
+    const ssize_t n = ::pread(static_cast<int>(h), bytes + total, count - total, static_cast<off_t>(offset + total));
     if (n < 0) {
       if (errno == EINTR) continue;
       failWith(errno);
@@ -190,21 +187,6 @@ bool writeFile(FileHandle h, const void* buffer, uint32_t count) {
     }
     total += static_cast<uint32_t>(n);
   }
-  return true;
-}
-
-bool seekFile(FileHandle h, int64_t distance, int moveMethod, int64_t* newPosition) {
-  if (!isOpen(h)) {
-    failWith(EBADF);
-    return false;
-  }
-  const int whence = moveMethod == SEEK_FROM_BEGIN ? SEEK_SET : SEEK_CUR;
-  const off_t result = ::lseek(static_cast<int>(h), static_cast<off_t>(distance), whence);
-  if (result < 0) {
-    failWith(errno);
-    return false;
-  }
-  if (newPosition != nullptr) *newPosition = static_cast<int64_t>(result);
   return true;
 }
 
@@ -344,15 +326,12 @@ uint32_t systemErrorText(uint32_t code, char16_t* buffer, uint32_t capacity) {
   return static_cast<uint32_t>(wide.size());
 }
 
-void setAnsiCodePage(uint32_t codePage) { g_ansiCodePage = codePage == 0 ? 932 : codePage; }
-uint32_t ansiCodePage() { return g_ansiCodePage; }
-
-uint32_t ansiToWide(const char* text, char16_t* out, uint32_t capacity) {
+uint32_t ansiToWide(const char* text, char16_t* out, uint32_t capacity, uint32_t codePage) {
   if (text == nullptr) {
     failWith(EINVAL);
     return 0;
   }
-  const std::u16string wide = convertAnsi(text);
+  const std::u16string wide = convertAnsi(text, codePage);
   const uint32_t needed = static_cast<uint32_t>(wide.size()) + 1;
   if (capacity == 0) return needed;
   if (out == nullptr || capacity < needed) {
@@ -477,8 +456,14 @@ bool setFileAttributes(const char16_t* path, uint32_t attributes) {
 }
 
 namespace {
-uint32_t attributesOf(const struct stat& info) {
-  if (S_ISLNK(info.st_mode)) return ATTRIBUTE_REPARSE_POINT;
+// A symbolic link reads as Windows reports a link: REPARSE_POINT, with DIRECTORY when it
+// leads to a folder (which a run then writes into, as it would through a junction).
+uint32_t attributesOf(const struct stat& info, int folder, const char* name) {
+  if (S_ISLNK(info.st_mode)) {
+    struct stat target {};
+    const bool toFolder = ::fstatat(folder, name, &target, 0) == 0 && S_ISDIR(target.st_mode);
+    return ATTRIBUTE_REPARSE_POINT | (toFolder ? ATTRIBUTE_DIRECTORY : 0);
+  }
   if (S_ISDIR(info.st_mode)) return ATTRIBUTE_DIRECTORY;
   return (info.st_mode & S_IWUSR) == 0 ? ATTRIBUTE_READONLY : ATTRIBUTE_NORMAL;
 }
@@ -486,11 +471,12 @@ uint32_t attributesOf(const struct stat& info) {
 
 uint32_t itemAttributes(const char16_t* path) {
   struct stat info {};
-  if (::lstat(toOsPath(path).c_str(), &info) != 0) {
+  const std::string osPath = toOsPath(path);
+  if (::lstat(osPath.c_str(), &info) != 0) {
     failWith(errno);
     return INVALID_ATTRIBUTES;
   }
-  return attributesOf(info);
+  return attributesOf(info, AT_FDCWD, osPath.c_str());
 }
 
 bool listFolder(const char16_t* folder, FolderVisitor visit, void* context) {
@@ -508,7 +494,7 @@ bool listFolder(const char16_t* folder, FolderVisitor visit, void* context) {
     struct stat info {};
     if (::fstatat(fd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
     const std::u16string wide = fromUtf8(name);
-    const FolderEntry entry{wide.c_str(), attributesOf(info),
+    const FolderEntry entry{wide.c_str(), attributesOf(info, fd, name),
                             S_ISREG(info.st_mode) ? static_cast<uint64_t>(info.st_size) : 0};
     visit(context, entry);
     errno = 0;

@@ -19,7 +19,6 @@ wchar_t* wide(char16_t* text) { return reinterpret_cast<wchar_t*>(text); }
 
 HANDLE toHandle(FileHandle h) { return reinterpret_cast<HANDLE>(h); }
 
-UINT g_codePage = CP_ACP;
 
 // Win32 resolves a path without a prefix only when its full form fits in MAX_PATH (a folder
 // to be created: in 248 units, room for an 8.3 name in it). A longer path is handed over as
@@ -101,11 +100,16 @@ FileHandle openFile(const char16_t* path, uint32_t access, uint32_t shareMode, u
   return reinterpret_cast<FileHandle>(h);
 }
 
-int32_t readFile(FileHandle h, void* buffer, uint32_t count) {
-  // The result is a signed 32-bit count, so one call reads at most 2^31 - 1 bytes.
+int32_t readFileAt(FileHandle h, uint64_t offset, void* buffer, uint32_t count) {
   if (count > 0x7FFFFFFFu) count = 0x7FFFFFFFu;
+  // On a handle opened for synchronous access the offset in the OVERLAPPED structure says
+  // where to read, and the call still waits for the bytes: no file pointer is set first, so
+  // no reader depends on where another left it.
+  OVERLAPPED at = {};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
   DWORD got = 0;
-  if (!ReadFile(toHandle(h), buffer, count, &got, nullptr)) return -1;
+  if (!ReadFile(toHandle(h), buffer, count, &got, &at)) return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
   return static_cast<int32_t>(got);
 }
 
@@ -119,27 +123,12 @@ bool writeFile(FileHandle h, const void* buffer, uint32_t count) {
   return true;
 }
 
-bool seekFile(FileHandle h, int64_t distance, int moveMethod, int64_t* newPosition) {
-  LARGE_INTEGER move;
-  move.QuadPart = distance;
-  LARGE_INTEGER result;
-  if (!SetFilePointerEx(toHandle(h), move, &result, moveMethod == SEEK_FROM_BEGIN ? FILE_BEGIN : FILE_CURRENT)) {
-    return false;
-  }
-  if (newPosition != nullptr) *newPosition = result.QuadPart;
-  return true;
-}
-
 void closeFile(FileHandle h) { CloseHandle(toHandle(h)); }
 
 bool fileSize(FileHandle h, uint64_t* size) {
-  // The end's position, then back: SetFilePointerEx is imported anyway, GetFileSizeEx not.
-  LARGE_INTEGER zero = {}, here, end;
-  if (!SetFilePointerEx(toHandle(h), zero, &here, FILE_CURRENT) || !SetFilePointerEx(toHandle(h), zero, &end, FILE_END) ||
-      !SetFilePointerEx(toHandle(h), here, nullptr, FILE_BEGIN)) {
-    return false;
-  }
-  *size = static_cast<uint64_t>(end.QuadPart);
+  LARGE_INTEGER bytes;
+  if (!GetFileSizeEx(toHandle(h), &bytes)) return false;
+  *size = static_cast<uint64_t>(bytes.QuadPart);
   return true;
 }
 
@@ -227,13 +216,10 @@ uint32_t systemErrorText(uint32_t code, char16_t* buffer, uint32_t capacity) {
   return length;
 }
 
-void setAnsiCodePage(uint32_t codePage) { g_codePage = codePage; }
-uint32_t ansiCodePage() { return g_codePage; }
-
-uint32_t ansiToWide(const char* text, char16_t* out, uint32_t capacity) {
+uint32_t ansiToWide(const char* text, char16_t* out, uint32_t capacity, uint32_t codePage) {
   // Without MB_ERR_INVALID_CHARS an undefined byte becomes the code page's default
   // character instead of failing the whole name.
-  const int n = MultiByteToWideChar(g_codePage, 0, text, -1, wide(out), static_cast<int>(capacity));
+  const int n = MultiByteToWideChar(codePage, 0, text, -1, wide(out), static_cast<int>(capacity));
   return n > 0 ? static_cast<uint32_t>(n) : 0;
 }
 

@@ -81,12 +81,10 @@ class Extraction : public ::testing::Test {
     file.insert(file.end(), archive.begin(), archive.end());
     const fs::path archivePath = scratch.path() / "archive.bin";
     writeFileBytes(archivePath, file);
-    app.archiveFile = std::make_unique<FileObject>();
-    app.archiveFile->open(archivePath.u16string().c_str(), platform::GENERIC_READ_ACCESS, platform::SHARE_READ,
-                          platform::DISPOSITION_OPEN_EXISTING, platform::ATTRIBUTE_NORMAL);
-    ASSERT_TRUE(app.archiveFile->isOpen());
-    ASSERT_TRUE(readSettings(*app.archiveFile, app.settings));
-    app.archiveStart = app.archiveFile->tell();
+    ASSERT_TRUE(app.archive.openFile(archivePath.u16string().c_str()));
+    uint64_t settingsEnd = 0;
+    ASSERT_TRUE(readSettings(app.archive, 0, app.settings, &settingsEnd));
+    app.archiveStart = static_cast<int64_t>(settingsEnd);
     surveyPayload(app, app.payload);
   }
 
@@ -490,7 +488,7 @@ TEST_F(Extraction, PathTooLongForTheSystemFailsItsMember) {
 
 TEST_F(Extraction, CorruptedTextShowsTheWholePath) {
   const WideString longPath(std::u16string(400, u'p').c_str());
-  const WideString text = corruptedFileText(RunTexts(), longPath);
+  const WideString text = fileFailureText(RunTexts(), longPath, Text::corruptedAfter);
   EXPECT_EQ(std::u16string(text.c_str()), u"ファイル " + std::u16string(400, u'p') + u" が壊れています。");
 }
 

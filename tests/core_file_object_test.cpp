@@ -1,7 +1,10 @@
 #include "core/file_object.h"
 
+#include <cstring>
+
 #include <gtest/gtest.h>
 
+#include "core/read_context.h"
 #include "core/run_observer.h"
 #include "support/lzh_test_archive.h"
 
@@ -10,47 +13,58 @@ using namespace lzhtest;
 TEST(FileObjectClosed, EveryOperationFailsQuietly) {
   FileObject file;
   uint8_t b = 7;
-  WideString s(u"keep");
   EXPECT_FALSE(file.isOpen());
-  EXPECT_EQ(file.read(1, &b), -1);
-  EXPECT_EQ(file.readByte(&b), -1);
-  EXPECT_EQ(file.readCountedString(3, s), -1);
-  EXPECT_TRUE(s.equals(u"keep"));
   EXPECT_FALSE(file.write(&b, 1));
-  EXPECT_FALSE(file.seek(0, platform::SEEK_FROM_BEGIN));
-  EXPECT_EQ(file.tell(), 0);
+  EXPECT_EQ(file.size(), -1);
   file.close();
   file.close();
   EXPECT_EQ(b, 7);
 }
 
-TEST(FileObjectReads, EndOfFileAndCountedStrings) {
+// The same reads from a file and from memory: every offset is explicit, so reading the same
+// offset twice gives the same bytes, a read running into the end is short, and one at or past
+// the end reads nothing.
+TEST(ReadContextReads, FileAndMemoryAgreeAtEveryOffset) {
   ScratchFolder scratch;
-  auto file = openBytes(scratch, "f", {'A', 0, 'B', 0, 'C'});
+  const Bytes data = bytesOf("0123456789");
+  ReadContext memory;
+  memory.useMemory(data.data(), data.size());
+  auto file = openBytes(scratch, "f", data);
   ASSERT_TRUE(file->isOpen());
-  WideString s;
-  EXPECT_EQ(file->readCountedString(0, s), 0);
-  EXPECT_TRUE(s.hasText());
-  EXPECT_EQ(s.length(), 0u);
-  EXPECT_EQ(file->readCountedString(2, s), 4);
-  EXPECT_TRUE(s.equals(u"AB"));
-  EXPECT_EQ(file->tell(), 4);
-  // Half a unit left: the count tells the caller the string is short.
-  EXPECT_EQ(file->readCountedString(1, s), 1);
-  uint8_t b = 0;
-  EXPECT_EQ(file->readByte(&b), 0);
-  EXPECT_TRUE(file->seek(-1, platform::SEEK_FROM_CURRENT));
-  EXPECT_EQ(file->readByte(&b), 1);
-  EXPECT_EQ(b, 'C');
-  file->close();
-  EXPECT_FALSE(file->isOpen());
+  struct Case {
+    uint64_t offset;
+    size_t count;
+    const char* expected;
+  };
+  const Case cases[] = {{7, 2, "78"}, {7, 2, "78"}, {0, 3, "012"}, {8, 10, "89"}, {10, 1, ""}, {1u << 20, 4, ""},
+                        {UINT64_MAX - 1, 4, ""}};
+  for (ReadContext* context : {&memory, file.get()}) {
+    EXPECT_EQ(context->size(), 10);
+    for (const Case& c : cases) {
+      char buffer[16] = {};
+      const int64_t got = context->readAt(c.offset, buffer, c.count);
+      EXPECT_EQ(got, static_cast<int64_t>(std::strlen(c.expected))) << c.offset;
+      EXPECT_EQ(std::string(buffer), c.expected) << c.offset;
+    }
+  }
 }
 
-TEST(FileObjectOpen, MissingFileLeavesItClosed) {
+TEST(ReadContextOpen, MissingFileOrNothingOpenReadsNothing) {
   ScratchFolder scratch;
   auto file = openForReading(scratch.path() / "missing");
   EXPECT_FALSE(file->isOpen());
-  EXPECT_EQ(file->handle(), platform::kInvalidHandle);
+  ReadContext none;
+  char c = 'k';
+  for (ReadContext* context : {file.get(), &none}) {
+    EXPECT_EQ(context->readAt(0, &c, 1), -1);
+    EXPECT_EQ(context->size(), -1);
+  }
+  EXPECT_EQ(c, 'k');
+  // An empty buffer is open data of no bytes, as a fuzzer's empty input is.
+  none.useMemory(nullptr, 0);
+  EXPECT_TRUE(none.isOpen());
+  EXPECT_EQ(none.readAt(0, &c, 1), 0);
+  EXPECT_EQ(none.size(), 0);
 }
 
 TEST(FileObjectWrite, FullDeviceFailsTheWrite) {

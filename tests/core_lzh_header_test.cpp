@@ -30,26 +30,29 @@ struct MessageRecorder : RunObserver {
 class HeaderReader : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::setAnsiCodePage(932);
+    app.archive.setCodePage(932);
     setenv("TZ", "UTC", 1);
     tzset();
   }
 
-  void open(const Bytes& archive) { app.archiveFile = openBytes(scratch, "a.lzh", archive); }
+  void open(const Bytes& archive) {
+    writeFileBytes(scratch.path() / "a.lzh", archive);
+    ASSERT_TRUE(app.archive.openFile((scratch.path() / "a.lzh").u16string().c_str()));
+  }
   // The first header of archive, parsed in memory and completed as readHeader completes it;
   // a rejection's text is recorded as the observer would show it.
   HeaderStatus readOne(const Bytes& archive) {
     RawHeader raw;
     const HeaderParse parse = parseHeader(archive.data(), archive.size(), raw);
     parsedSize = parse.size;
-    if (parse.status == HeaderStatus::member) completeHeader(archive.data(), raw, header);
+    if (parse.status == HeaderStatus::member) completeHeader(archive.data(), raw, header, 932);
     if (parse.status == HeaderStatus::rejected) recorder.messages.emplace_back(parse.rejection);
     return parse.status;
   }
   // The same through readHeader from a file: for what depends on where the file ends.
   HeaderStatus readFromFile(const Bytes& archive) {
     open(archive);
-    return readHeader(app, header);
+    return readHeader(app, 0, header);
   }
   std::u16string path() const { return header.path.c_str(); }
   // The progress bar's total, from the walk that checks the payload.
@@ -94,7 +97,6 @@ TEST_F(HeaderReader, EmptyArchive) {
   EXPECT_EQ(readFromFile({}), HeaderStatus::endOfFile);  // no end mark: maybe cut short
   open({0});
   EXPECT_EQ(surveyedTotal(), 0u);
-  EXPECT_EQ(app.archiveFile->tell(), 0);
   EXPECT_TRUE(recorder.messages.empty());
 }
 
@@ -175,7 +177,7 @@ TEST(ParseHeader, AsksForEachStepOfALevel1Header) {
   EXPECT_EQ(parse.size, second);
   EXPECT_EQ(raw.packedSize, 40u);
   LzhHeader header;
-  completeHeader(member.data(), raw, header);
+  completeHeader(member.data(), raw, header, 932);
   EXPECT_EQ(std::u16string(header.path.c_str()), u"named.txt");
   // A byte 0 first is the end mark, even with bytes after it.
   const Bytes end{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21};
@@ -284,9 +286,9 @@ TEST_F(HeaderReader, LongLevel2HeadersUseTheFull16BitLength) {
     ASSERT_EQ(archive[0] | (archive[1] << 8), static_cast<int>(total));
     open(archive);
     EXPECT_EQ(surveyedTotal(), 5u);
-    ASSERT_EQ(readHeader(app, header), HeaderStatus::member) << total;
+    ASSERT_EQ(readHeader(app, 0, header), HeaderStatus::member) << total;
     EXPECT_EQ(path(), std::u16string(40, u'w') + u"/x.txt");
-    EXPECT_EQ(app.archiveFile->tell(), static_cast<int64_t>(total));
+    EXPECT_EQ(header.dataOffset, total);
   }
   EXPECT_TRUE(recorder.messages.empty());
 }
@@ -306,11 +308,12 @@ TEST_F(HeaderReader, Level2LengthLeavingOutTheFinalZero) {
   };
   open(withStatedLength(total - 2));
   EXPECT_EQ(surveyedTotal(), 5u);
-  ASSERT_EQ(readHeader(app, header), HeaderStatus::member);
+  ASSERT_EQ(readHeader(app, 0, header), HeaderStatus::member);
   EXPECT_EQ(path(), u"os9.txt");
-  EXPECT_EQ(app.archiveFile->tell(), static_cast<int64_t>(total));
-  ASSERT_TRUE(seekPastMember(app, total, header));
-  ASSERT_EQ(readHeader(app, header), HeaderStatus::member);
+  EXPECT_EQ(header.dataOffset, total);
+  uint64_t next = 0;
+  ASSERT_TRUE(nextHeaderOffset(header, &next));
+  ASSERT_EQ(readHeader(app, next, header), HeaderStatus::member);
   EXPECT_EQ(path(), u"next.txt");
   EXPECT_TRUE(recorder.messages.empty());
 
@@ -391,7 +394,7 @@ TEST_F(HeaderReader, Level3ReadsLikeLevel2WithWideLengths) {
                               EXPECT_EQ(member.time, 1700000000);
                               EXPECT_EQ(member.osId, 'U');
                               EXPECT_EQ(member.hasCrc, 1);
-                              EXPECT_EQ(app.archiveFile->tell(), headerSize);
+                              EXPECT_EQ(member.dataOffset, static_cast<uint64_t>(headerSize));
                             }
                             paths.emplace_back(member.path.c_str());
                             return true;
@@ -467,12 +470,12 @@ TEST_F(HeaderReader, SizesOf4GiBAndMoreComeFromExtendedHeader0x42) {
   ASSERT_EQ(readOne(encodeArchive({shortOne})), HeaderStatus::member);
   EXPECT_EQ(header.originalSize, 3u);
   EXPECT_EQ(header.packedSize, 3u);
-  // A packed size past any file position names no next member.
+  // A packed size past any file offset names no next member.
   Member beyond = level(2, "b.txt", bytesOf("abc"));
   beyond.ext = {sizes64(~uint64_t{0}, 3)};
   open(encodeArchive({beyond, level(2, "never.txt", bytesOf("x"))}));
   int count = 0;
-  EXPECT_EQ(forEachMember(app, header, [&](const LzhHeader&) { return ++count; }), WalkEnd::seekFailed);
+  EXPECT_EQ(forEachMember(app, header, [&](const LzhHeader&) { return ++count; }), WalkEnd::outOfRange);
   EXPECT_EQ(count, 1);
   EXPECT_TRUE(recorder.messages.empty());
 }
@@ -484,7 +487,7 @@ TEST_F(HeaderReader, Level2TimeIsSigned) {
   EXPECT_EQ(header.time, -2147483643);
 }
 
-TEST_F(HeaderReader, SumOfOriginalSizesRestoresThePosition) {
+TEST_F(HeaderReader, SurveyAndWalkStartAtTheArchiveStart) {
   Member l0 = level(0, "a", Bytes(10, 1));
   Member l1 = level(1, "b", Bytes(20, 2));
   l1.ext = {nameExt("bb"), attributeExt(0)};
@@ -498,8 +501,7 @@ TEST_F(HeaderReader, SumOfOriginalSizesRestoresThePosition) {
   open(archive);
   app.archiveStart = 1;
   EXPECT_EQ(surveyedTotal(), 10u + 20u + uint64_t{0xFFFFFFF0u});
-  EXPECT_EQ(app.archiveFile->tell(), 1);
-  // The walk passes over the same members.
+  // The walk passes over the same members, again from the start.
   int count = 0;
   EXPECT_EQ(forEachMember(app, header, [&](const LzhHeader&) { return ++count; }), WalkEnd::endOfArchive);
   EXPECT_EQ(count, 4);

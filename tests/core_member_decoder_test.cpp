@@ -37,11 +37,11 @@ class Frame : public ::testing::Test {
   }
   // Decodes a member whose packed data starts the archive into "out".
   DecodeResult decode(const Bytes& archive, uint32_t originalSize, uint32_t packedSize, int method) {
-    const std::unique_ptr<FileObject> input = openBytes(scratch, "archive", archive);
+    const std::unique_ptr<ReadContext> input = openBytes(scratch, "archive", archive);
     FileObject output;
     output.open((scratch.path() / "out").u16string().c_str(), platform::GENERIC_WRITE_ACCESS, 0,
                 platform::DISPOSITION_CREATE_ALWAYS, platform::ATTRIBUTE_NORMAL);
-    return decodeMember(run, *input, output, originalSize, packedSize, method);
+    return decodeMember(run, *input, 0, output, originalSize, packedSize, method);
   }
 
   ScratchFolder scratch;
@@ -130,11 +130,11 @@ TEST_F(Frame, AbortStopsAfterTheCurrentChunk) {
 }
 
 TEST_F(Frame, FailedWriteCarriesTheSystemError) {
-  const std::unique_ptr<FileObject> input = openBytes(scratch, "archive", patternBytes(4096));
+  const std::unique_ptr<ReadContext> input = openBytes(scratch, "archive", patternBytes(4096));
   FileObject full;
   full.open(u"/dev/full", platform::GENERIC_WRITE_ACCESS, 0, platform::DISPOSITION_OPEN_EXISTING, 0x80);
   if (!full.isOpen()) GTEST_SKIP() << "/dev/full is not available";
-  const DecodeResult result = decodeMember(run, *input, full, 4096, 4096, METHOD_LH0);
+  const DecodeResult result = decodeMember(run, *input, 0, full, 4096, 4096, METHOD_LH0);
   EXPECT_EQ(result.status, DecodeStatus::writeFailed);
   EXPECT_EQ(result.systemError, static_cast<uint32_t>(ENOSPC));
 }

@@ -22,11 +22,8 @@ std::u16string widen(const std::string& ascii) { return std::u16string(ascii.beg
 
 class ArchiveFile {
  public:
-  explicit ArchiveFile(const std::string& path) {
-    file.open(widen(path).c_str(), platform::GENERIC_READ_ACCESS, platform::SHARE_READ,
-              platform::DISPOSITION_OPEN_EXISTING, platform::ATTRIBUTE_NORMAL);
-  }
-  FileObject file;
+  explicit ArchiveFile(const std::string& path) { file.openFile(widen(path).c_str()); }
+  ReadContext file;
 };
 
 struct Collect : DecodeSink {
@@ -58,9 +55,8 @@ TEST_F(DecodeFromFile, BufferSmallerThanThePackedDataIsRefilled) {
       for (size_t capacity : {size_t{13}, size_t{4096}}) {
         if (capacity < 100 && m.originalSize > 20000) continue;
         ArchiveFile archive(path);
-        ASSERT_TRUE(archive.file.seek(static_cast<int64_t>(m.dataOffset), platform::SEEK_FROM_BEGIN));
         std::vector<uint8_t> buffer(capacity);
-        ArchiveSource source(archive.file);
+        ArchiveSource source(archive.file, m.dataOffset);
         PackedInput input(&source, m.packedSize, buffer.data(), capacity);
         Collect sink;
         const DecodeResult r = decodeMethod(number, input, m.originalSize, sink);
@@ -98,12 +94,12 @@ TEST_F(DecodeFromFile, ArchiveEndingInsideThePackedDataIsDamaged) {
   std::fclose(f);
 
   ArchiveFile archive(cut);
-  ASSERT_TRUE(archive.file.seek(static_cast<int64_t>(first.member.dataOffset), platform::SEEK_FROM_BEGIN));
   ExtractionRun run;
   FileObject out;
   out.open(widen(makeTempDir("decode-cut") + "/out.bin").c_str(), platform::GENERIC_WRITE_ACCESS, 0,
            platform::DISPOSITION_CREATE_ALWAYS, platform::ATTRIBUTE_NORMAL);
-  const DecodeResult r = decodeMember(run, archive.file, out, first.member.originalSize, first.member.packedSize, 5);
+  const DecodeResult r = decodeMember(run, archive.file, first.member.dataOffset, out, first.member.originalSize,
+                                      first.member.packedSize, 5);
   EXPECT_EQ(r.status, DecodeStatus::damaged);
 }
 
@@ -111,13 +107,13 @@ TEST_F(DecodeFromFile, ArchiveEndingInsideThePackedDataIsDamaged) {
 TEST_F(DecodeFromFile, FailedWriteFailsTheMemberWithTheSystemError) {
   const FirstMember first = firstLh5Member(corpus("methods/lh5-level0.lzh"));
   ArchiveFile archive(first.path);
-  ASSERT_TRUE(archive.file.seek(static_cast<int64_t>(first.member.dataOffset), platform::SEEK_FROM_BEGIN));
   FileObject full;  // every write to /dev/full fails with ENOSPC
   full.open(u"/dev/full", platform::GENERIC_WRITE_ACCESS, 0, platform::DISPOSITION_OPEN_EXISTING,
             platform::ATTRIBUTE_NORMAL);
   if (!full.isOpen()) GTEST_SKIP() << "/dev/full is not available";
   ExtractionRun run;
-  const DecodeResult r = decodeMember(run, archive.file, full, first.member.originalSize, first.member.packedSize, 5);
+  const DecodeResult r = decodeMember(run, archive.file, first.member.dataOffset, full, first.member.originalSize,
+                                      first.member.packedSize, 5);
   EXPECT_EQ(r.status, DecodeStatus::writeFailed);
   EXPECT_EQ(r.systemError, static_cast<uint32_t>(ENOSPC));
 }
@@ -126,7 +122,6 @@ TEST_F(DecodeFromFile, FailedWriteFailsTheMemberWithTheSystemError) {
 TEST_F(DecodeFromFile, AbortedRunStopsWithoutWritingTheWindow) {
   const FirstMember first = firstLh5Member(corpus("methods/lh5-level0.lzh"));
   ArchiveFile archive(first.path);
-  ASSERT_TRUE(archive.file.seek(static_cast<int64_t>(first.member.dataOffset), platform::SEEK_FROM_BEGIN));
   const std::string outPath = makeTempDir("decode-abort") + "/out.bin";
   FileObject out;
   out.open(widen(outPath).c_str(), platform::GENERIC_WRITE_ACCESS, 0, platform::DISPOSITION_CREATE_ALWAYS,
@@ -134,7 +129,8 @@ TEST_F(DecodeFromFile, AbortedRunStopsWithoutWritingTheWindow) {
   ASSERT_TRUE(out.isOpen());
   ExtractionRun run;
   run.abort();
-  const DecodeResult r = decodeMember(run, archive.file, out, first.member.originalSize, first.member.packedSize, 5);
+  const DecodeResult r = decodeMember(run, archive.file, first.member.dataOffset, out, first.member.originalSize,
+                                      first.member.packedSize, 5);
   out.close();
   EXPECT_EQ(r.status, DecodeStatus::aborted);
   EXPECT_EQ(fs::file_size(outPath), 0u);

@@ -105,7 +105,6 @@ TEST_F(PayloadOffset, OpenPayloadFromReadsTheSettingsBehindTheImage) {
   writeFileBytes(scratch.path() / "sfx.exe", file);
   SfxApp app;
   ASSERT_EQ(openPayloadFrom(app, (scratch.path() / "sfx.exe").u16string().c_str()), PayloadOpen::ok);
-  EXPECT_EQ(app.archiveFile->tell(), static_cast<int64_t>(imageEnd + 1));
   EXPECT_EQ(app.payloadStart, static_cast<int64_t>(imageEnd));
   EXPECT_EQ(app.archiveStart, static_cast<int64_t>(imageEnd + 1));
   EXPECT_EQ(app.settings.complete, 0);

@@ -41,23 +41,26 @@ struct Block {
 
 class SettingsBlock : public ::testing::Test {
  protected:
-  // Reads block followed by a marker byte 0xAB that must be the next byte afterwards.
+  // Reads block, which stands behind one byte of the stub, as in a self-extracting file, and
+  // is followed by a marker byte 0xAB that must be the next byte afterwards.
   bool read(const Bytes& block) {
-    Bytes file = block;
+    Bytes file{0xCD};
+    file.insert(file.end(), block.begin(), block.end());
     file.push_back(0xAB);
     archive = openBytes(scratch, "payload", file);
-    return readSettings(*archive, settings);
+    return readSettings(*archive, 1, settings, &end);
   }
   uint8_t nextByte() {
     uint8_t b = 0;
-    EXPECT_EQ(archive->readByte(&b), 1);
+    EXPECT_EQ(archive->readAt(end, &b, 1), 1);
     return b;
   }
   std::u16string cwd() { return currentDirectoryPath().c_str(); }
 
   ScratchFolder scratch;
-  std::unique_ptr<FileObject> archive;
+  std::unique_ptr<ReadContext> archive;
   SfxSettings settings;
+  uint64_t end = 0;
 };
 
 }  // namespace
@@ -124,7 +127,7 @@ TEST_F(SettingsBlock, RelativeDestinationJoinsTheBaseWithOneBackslash) {
   SfxSettings rooted;
   b.destination = u"\\Data";
   archive = openBytes(scratch, "rooted", b.bytes());
-  ASSERT_TRUE(readSettings(*archive, rooted));
+  ASSERT_TRUE(readSettings(*archive, 0, rooted, &end));
   EXPECT_EQ(std::u16string(rooted.destination.c_str()), cwd() + u"\\\\Data");
 }
 
@@ -159,12 +162,13 @@ TEST_F(SettingsBlock, EveryTruncationFails) {
   for (size_t cut = 0; cut < full.size(); ++cut) {
     SfxSettings partial;
     archive = openBytes(scratch, "cut", Bytes(full.begin(), full.begin() + static_cast<long>(cut)));
-    EXPECT_FALSE(readSettings(*archive, partial)) << "cut at " << cut;
+    EXPECT_FALSE(readSettings(*archive, 0, partial, &end)) << "cut at " << cut;
     EXPECT_EQ(partial.complete, 0) << "cut at " << cut;
   }
   SfxSettings whole;
   archive = openBytes(scratch, "whole", full);
-  EXPECT_TRUE(readSettings(*archive, whole));
+  EXPECT_TRUE(readSettings(*archive, 0, whole, &end));
+  EXPECT_EQ(end, full.size());
 }
 
 // What zsfx make writes, the stub reads back: every option value in each of the three option
@@ -241,8 +245,8 @@ TEST_F(SettingsBlock, WhatTheWriterWritesTheReaderReads) {
 }
 
 TEST_F(SettingsBlock, ClosedFileFails) {
-  FileObject closed;
-  EXPECT_FALSE(readSettings(closed, settings));
+  ReadContext closed;
+  EXPECT_FALSE(readSettings(closed, 0, settings, &end));
 }
 
 TEST(CurrentDirectoryPath, LongCurrentDirectoryIsKeptWhole) {

@@ -90,23 +90,21 @@ TEST(WideStringEdits, ReplaceSeparators) {
 }
 
 TEST(WideStringAnsi, ShiftJisNamesConvert) {
-  platform::setAnsiCodePage(932);
   WideString s;
   // "ソフト表示.txt": the trail bytes of ソ (0x83 0x5C) and 表 (0x95 0x5C) are 0x5C.
-  s.assignFromAnsi("\x83\x5C\x83\x74\x83\x67\x95\x5C\x8E\xA6.txt");
+  s.assignFromAnsi("\x83\x5C\x83\x74\x83\x67\x95\x5C\x8E\xA6.txt", 932);
   EXPECT_EQ(text(s), u"ソフト表示.txt");
-  s.assignFromAnsi(nullptr);
+  s.assignFromAnsi(nullptr, 932);
   EXPECT_FALSE(s.hasText());
-  s.assignFromAnsi("");
+  s.assignFromAnsi("", 932);
   EXPECT_TRUE(s.hasText());
   EXPECT_EQ(s.length(), 0u);
 }
 
 TEST(WideStringAnsi, UndefinedBytesBecomeReplacementCharacters) {
-  platform::setAnsiCodePage(932);
   WideString s;
   // 0xA0 and 0xFD are undefined in code page 932; a lead byte cut off by the end likewise.
-  s.assignFromAnsi("a\xA0" "b\xFD" "c\x83");
+  s.assignFromAnsi("a\xA0" "b\xFD" "c\x83", 932);
   EXPECT_EQ(text(s), u"a\uFFFDb\uFFFDc\uFFFD");
 }
 

@@ -61,7 +61,7 @@ TEST(AdaptiveTree, RebuildHalvesLeafWeightsRoundingUp) {
   for (unsigned s = 0; s < 286; ++s) before[s] = t.weight(t.leafSlot(s));
 
   t.updateSymbol(42);  // root at 32768: halve and rebuild first
-  ASSERT_FALSE(t.damaged());
+  ASSERT_FALSE(t.broken());
   for (unsigned s = 0; s < 286; ++s)
     EXPECT_EQ(t.weight(t.leafSlot(s)), (before[s] + 1) / 2 + (s == 42 ? 1 : 0)) << "symbol " << s;
   expectTreeInvariants(t, 0, 571, false);
@@ -86,7 +86,7 @@ TEST(AdaptiveTree, PositionTreeGrowsOneSymbolPer64BytesAndRebuilds) {
 
   std::mt19937 rng(3);
   for (int i = 0; i < 40000; ++i) t.updatePosition(rng() % 16 == 0 ? rng() % 128 : rng() % 4);
-  ASSERT_FALSE(t.damaged());
+  ASSERT_FALSE(t.broken());
   EXPECT_EQ(t.weight(kPositionRoot), 0xFFFF);
   expectTreeInvariants(t, kPositionRoot, t.lastPositionSlot() + 1, true);
 }
@@ -148,7 +148,7 @@ std::vector<uint8_t> encodeAdaptive(int method, const std::vector<Item>& items, 
       out.push_back(source >= 0 ? out[source] : ' ');
     }
   }
-  EXPECT_FALSE(encoder.damaged());
+  EXPECT_FALSE(encoder.broken());
   return out;
 }
 

@@ -51,14 +51,14 @@ class DecoderRoundTrip : public testing::Test {
     const fs::path packedPath = fs::path(dir_) / "member.bin";
     const fs::path outPath = fs::path(dir_) / "member.out";
     writeFile(packedPath, packed);
-    FileObject in, out;
-    in.open(packedPath.u16string().c_str(), platform::GENERIC_READ_ACCESS, platform::SHARE_READ,
-            platform::DISPOSITION_OPEN_EXISTING, platform::ATTRIBUTE_NORMAL);
+    ReadContext in;
+    in.openFile(packedPath.u16string().c_str());
+    FileObject out;
     out.open(outPath.u16string().c_str(), platform::GENERIC_WRITE_ACCESS, 0, platform::DISPOSITION_CREATE_ALWAYS,
              platform::ATTRIBUTE_NORMAL);
     ASSERT_TRUE(in.isOpen() && out.isOpen());
     ExtractionRun run;
-    const DecodeResult result = decodeMember(run, in, out, input.size(), packed.size(), methodNumberOf(method));
+    const DecodeResult result = decodeMember(run, in, 0, out, input.size(), packed.size(), methodNumberOf(method));
     out.close();  // written out before it is read back
     ASSERT_EQ(result.status, DecodeStatus::ok);
     EXPECT_EQ(result.crc, crc16ArcBitwise(input.data(), input.size()));

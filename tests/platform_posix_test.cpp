@@ -75,11 +75,11 @@ TEST(PlatformFiles, HandleIsNeverZero) {
   ASSERT_TRUE(platform::isOpen(h));
   EXPECT_NE(h, 0);
   char buffer[8] = {};
-  EXPECT_EQ(platform::readFile(h, buffer, 8), 3);
+  EXPECT_EQ(platform::readFileAt(h, 0, buffer, 8), 3);
   platform::closeFile(h);
 }
 
-TEST(PlatformFiles, CreateAlwaysTruncatesAndSeeksAreAbsolute) {
+TEST(PlatformFiles, CreateAlwaysTruncatesAndReadsAreAtOffsets) {
   ScratchFolder scratch;
   const std::u16string path = (scratch.path() / "t").u16string();
   writeFileBytes(scratch.path() / "t", patternBytes(100));
@@ -89,18 +89,17 @@ TEST(PlatformFiles, CreateAlwaysTruncatesAndSeeksAreAbsolute) {
   EXPECT_EQ(fs::file_size(scratch.path() / "t"), 0u);
   writeFileBytes(scratch.path() / "t", bytesOf("0123456789"));
   h = platform::openFile(path.c_str(), platform::GENERIC_READ_ACCESS, 1, platform::DISPOSITION_OPEN_EXISTING, 0x80);
-  int64_t position = -1;
-  ASSERT_TRUE(platform::seekFile(h, 7, platform::SEEK_FROM_BEGIN, &position));
-  EXPECT_EQ(position, 7);
-  ASSERT_TRUE(platform::seekFile(h, -2, platform::SEEK_FROM_CURRENT, &position));
-  EXPECT_EQ(position, 5);
-  EXPECT_FALSE(platform::seekFile(h, -1, platform::SEEK_FROM_BEGIN, nullptr));
-  // Beyond the end is allowed; reading there gives 0 bytes.
-  ASSERT_TRUE(platform::seekFile(h, 100, platform::SEEK_FROM_BEGIN, nullptr));
+  // No position: the same offset twice gives the same bytes; a read into the end is short.
+  char three[4] = {};
+  EXPECT_EQ(platform::readFileAt(h, 7, three, 3), 3);
+  EXPECT_EQ(platform::readFileAt(h, 7, three, 3), 3);
+  EXPECT_STREQ(three, "789");
+  EXPECT_EQ(platform::readFileAt(h, 8, three, 3), 2);
+  // Beyond the end reads 0 bytes.
   char c;
-  EXPECT_EQ(platform::readFile(h, &c, 1), 0);
+  EXPECT_EQ(platform::readFileAt(h, 100, &c, 1), 0);
   platform::closeFile(h);
-  EXPECT_EQ(platform::readFile(platform::kInvalidHandle, &c, 1), -1);
+  EXPECT_EQ(platform::readFileAt(platform::kInvalidHandle, 0, &c, 1), -1);
   EXPECT_FALSE(platform::writeFile(platform::kNullHandle, &c, 1));
 }
 
@@ -127,19 +126,17 @@ TEST(PlatformErrors, TextsAndCodes) {
   EXPECT_EQ(platform::lastError(), 1234u);
 }
 
-TEST(PlatformText, AnsiConversionFollowsTheChosenCodePage) {
-  platform::setAnsiCodePage(932);
-  EXPECT_EQ(platform::ansiCodePage(), 932u);
+TEST(PlatformText, AnsiConversionFollowsTheGivenCodePage) {
   char16_t out[16];
-  EXPECT_EQ(platform::ansiToWide("\x95\x5C", nullptr, 0), 2u);
-  EXPECT_EQ(platform::ansiToWide("\x95\x5C", out, 16), 2u);
+  EXPECT_EQ(platform::ansiToWide("\x95\x5C", nullptr, 0, 932), 2u);
+  EXPECT_EQ(platform::ansiToWide("\x95\x5C", out, 16, 932), 2u);
   EXPECT_EQ(out[0], u'表');
-  EXPECT_EQ(platform::ansiToWide("abc", out, 2), 0u);  // too small: fails, writes nothing usable
-  platform::setAnsiCodePage(1252);
-  EXPECT_EQ(platform::ansiToWide("\xE9", out, 16), 2u);
+  EXPECT_EQ(platform::ansiToWide("abc", out, 2, 932), 0u);  // too small: fails, writes nothing usable
+  EXPECT_EQ(platform::ansiToWide("\xE9", out, 16, 1252), 2u);
   EXPECT_EQ(out[0], u'é');
-  platform::setAnsiCodePage(0);
-  EXPECT_EQ(platform::ansiCodePage(), 932u);
+  // 0 is Shift_JIS here, as the system's code page is on Windows.
+  EXPECT_EQ(platform::ansiToWide("\x95\x5C", out, 16, 0), 2u);
+  EXPECT_EQ(out[0], u'表');
 }
 
 TEST(PlatformTime, ZoneOffsetIsSecondsWestOfUtc) {

@@ -206,14 +206,13 @@ CurrentDirectory::~CurrentDirectory() {
 
 std::u16string utf16(const std::string& utf8) { return utf8ToUtf16(utf8.data(), utf8.size()); }
 
-std::unique_ptr<FileObject> openForReading(const std::filesystem::path& path) {
-  auto file = std::make_unique<FileObject>();
-  file->open(path.u16string().c_str(), platform::GENERIC_READ_ACCESS, platform::SHARE_READ,
-             platform::DISPOSITION_OPEN_EXISTING, platform::ATTRIBUTE_NORMAL);
+std::unique_ptr<ReadContext> openForReading(const std::filesystem::path& path) {
+  auto file = std::make_unique<ReadContext>();
+  file->openFile(path.u16string().c_str());
   return file;
 }
 
-std::unique_ptr<FileObject> openBytes(const ScratchFolder& folder, const std::string& name, const Bytes& bytes) {
+std::unique_ptr<ReadContext> openBytes(const ScratchFolder& folder, const std::string& name, const Bytes& bytes) {
   writeFileBytes(folder.path() / name, bytes);
   return openForReading(folder.path() / name);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/file_object.h"
+#include "core/read_context.h"
 
 namespace lzhtest {
 
@@ -88,9 +89,9 @@ class CurrentDirectory {
 
 std::u16string utf16(const std::string& utf8);
 
-// A FileObject opened for reading as the stub opens its own file.
-std::unique_ptr<FileObject> openForReading(const std::filesystem::path& path);
+// A file opened for reading as the stub opens its own file.
+std::unique_ptr<ReadContext> openForReading(const std::filesystem::path& path);
 // Writes bytes to name inside folder and opens the file for reading.
-std::unique_ptr<FileObject> openBytes(const ScratchFolder& folder, const std::string& name, const Bytes& bytes);
+std::unique_ptr<ReadContext> openBytes(const ScratchFolder& folder, const std::string& name, const Bytes& bytes);
 
 }  // namespace lzhtest

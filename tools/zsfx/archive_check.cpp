@@ -35,7 +35,8 @@ bool testMembers(SfxApp& app, MemberTestReport& report) {
       case MemberKind::file: {
         ++report.tested;
         const DecodeResult result =
-            decodeMember(app.run, *app.archiveFile, sink, member.originalSize, member.packedSize, kind.method);
+            decodeMember(app.run, app.archive, member.dataOffset, sink, member.originalSize, member.packedSize,
+                         kind.method);
         if (!acceptDecodedMember(app, member, member.path, result)) {
           ++report.failed;
           if (report.firstFailed.empty()) report.firstFailed = member.path.c_str();

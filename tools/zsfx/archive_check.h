@@ -15,7 +15,7 @@ struct MemberTestReport {
   uint32_t failed = 0;
   uint32_t skipped = 0;   // links and unknown methods: the stub passes over them without a word
   uint32_t links = 0;     // Unix link entries ("name|target"), counted in skipped too
-  bool rejected = false;  // a header was rejected, or the archive could not be positioned
+  bool rejected = false;  // a header was rejected, or a packed size points past any offset
   std::u16string firstFailed;   // path of the first member that failed
   std::u16string firstSkipped;  // path of the first member of an unknown method
   // Stored paths of the link entries: zsfx make accepts links but names them in a warning.

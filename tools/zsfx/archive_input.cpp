@@ -1,7 +1,6 @@
 #include "tools/zsfx/archive_input.h"
 
 #include <cstdint>
-#include <memory>
 
 #include "core/payload_offset.h"
 #include "pack/quoted_path.h"
@@ -19,7 +18,7 @@ std::string systemText(uint32_t code) {
 
 // A plain archive starts with a member header ("-xxx-" at offset 2) or is just the
 // end-of-archive byte.
-bool looksLikeLzh(const uint8_t* head, int32_t length) {
+bool looksLikeLzh(const uint8_t* head, int64_t length) {
   if (length >= 1 && head[0] == 0) return true;
   return length >= 22 && head[2] == '-' && head[6] == '-';
 }
@@ -31,17 +30,14 @@ int fail(const std::u16string& path, const std::string& reason, int status) {
 
 // Opens the file and finds where its archive starts.
 int openFile(const std::u16string& path, SfxApp& app, ArchiveKind& kind) {
-  auto file = std::make_unique<FileObject>();
-  file->open(path.c_str(), platform::GENERIC_READ_ACCESS, platform::SHARE_READ, platform::DISPOSITION_OPEN_EXISTING,
-             platform::ATTRIBUTE_NORMAL);
-  if (!file->isOpen()) return fail(path, systemText(platform::lastError()), EXIT_USAGE);
+  ReadContext& file = app.archive;
+  if (!file.openFile(path.c_str())) return fail(path, systemText(platform::lastError()), EXIT_USAGE);
   uint8_t head[22] = {};
-  const int32_t got = file->read(sizeof head, head);
+  const int64_t got = file.readAt(0, head, sizeof head);
   if (got >= 2 && head[0] == 'M' && head[1] == 'Z') {
     kind = ArchiveKind::selfExtracting;
     uint64_t offset = 0;
-    if (!findPayloadOffset(*file, &offset)) return fail(path, "not a self-extracting file (damaged PE headers)", EXIT_USAGE);
-    file.reset();
+    if (!findPayloadOffset(file, &offset)) return fail(path, "not a self-extracting file (damaged PE headers)", EXIT_USAGE);
     switch (openPayloadFrom(app, path.c_str())) {
       case PayloadOpen::ok: return EXIT_OK;
       case PayloadOpen::cutSettings:
@@ -52,9 +48,7 @@ int openFile(const std::u16string& path, SfxApp& app, ArchiveKind& kind) {
     return fail(path, "no settings block and archive after the stub image", EXIT_USAGE);
   }
   if (!looksLikeLzh(head, got)) return fail(path, "not an LZH archive or self-extracting file", EXIT_USAGE);
-  if (!file->seek(0, platform::SEEK_FROM_BEGIN)) return fail(path, systemText(platform::lastError()), EXIT_USAGE);
   kind = ArchiveKind::plainLzh;
-  app.archiveFile = std::move(file);
   return EXIT_OK;
 }
 

@@ -57,10 +57,8 @@ fs::path defaultStubPath(std::string& searched) {
 // it, and anything else would be a stub whose header this zsfx does not know. EXIT_OK, or
 // the status to end with after the message.
 int checkStub(const fs::path& stubPath) {
-  FileObject stub;
-  stub.open(stubPath.u16string().c_str(), platform::GENERIC_READ_ACCESS, platform::SHARE_READ,
-            platform::DISPOSITION_OPEN_EXISTING, platform::ATTRIBUTE_NORMAL);
-  if (!stub.isOpen()) {
+  ReadContext stub;
+  if (!stub.openFile(stubPath.u16string().c_str())) {
     printErr("zsfx: cannot read " + describe(stubPath) + "\n");
     return EXIT_MEMBER_FAILED;
   }
@@ -247,11 +245,9 @@ struct MakeRequest {
 // it. What is no sound archive (written with --force) is copied as it is.
 void measureArchive(MakeRequest& request) {
   SfxApp app;
-  app.archiveFile = std::make_unique<FileObject>();
-  app.archiveFile->open(request.archive.u16string().c_str(), platform::GENERIC_READ_ACCESS, platform::SHARE_READ,
-                        platform::DISPOSITION_OPEN_EXISTING, platform::ATTRIBUTE_NORMAL);
+  app.archive.openFile(request.archive.u16string().c_str());
   uint8_t head[2] = {};
-  if (app.archiveFile->read(2, head) == 2 && head[0] == 'M' && head[1] == 'Z') return;
+  if (app.archive.readAt(0, head, 2) == 2 && head[0] == 'M' && head[1] == 'Z') return;
   PayloadSurvey survey;
   surveyPayload(app, survey);
   if (survey.problem == PayloadProblem::none) request.archiveBytes = static_cast<uint64_t>(survey.endMark) + 1;

@@ -31,6 +31,7 @@ struct ReadOptions {
   bool json = false;
   bool keepGoing = false;
   bool ok = false;
+  uint32_t codePage = 0;  // of ANSI names: 0 is the system's (Windows) or 932 (elsewhere)
 };
 
 ReadOptions parseReadOptions(const Arguments& args, bool allowJson, bool allowDirectory) {
@@ -45,7 +46,7 @@ ReadOptions parseReadOptions(const Arguments& args, bool allowJson, bool allowDi
         usageError("--codepage wants a code page number, not '" + value + "'");
         return options;
       }
-      platform::setAnsiCodePage(static_cast<uint32_t>(codePage));
+      options.codePage = static_cast<uint32_t>(codePage);
     } else if (allowJson && arg == "--json") {
       options.json = true;
     } else if (allowDirectory && arg == "-C" && i + 1 < args.size()) {
@@ -79,6 +80,7 @@ struct ReadCommand {
   int start(const Arguments& args, bool allowJson, bool allowDirectory) {
     options = parseReadOptions(args, allowJson, allowDirectory);
     if (!options.ok) return EXIT_USAGE;
+    app.archive.setCodePage(options.codePage);
     return openArchiveInput(options.file, app, kind);
   }
 
@@ -119,9 +121,9 @@ bool splitLink(const LzhHeader& member, std::string& name, std::string& target) 
 
 // Whether the file holds a byte before position end: list reads no packed data, so a cut
 // archive would otherwise list as whole.
-bool fileReaches(FileObject& file, int64_t end) {
+bool fileReaches(const ReadContext& file, int64_t end) {
   uint8_t last = 0;
-  return end <= 0 || (file.seek(end - 1, platform::SEEK_FROM_BEGIN) && file.read(1, &last) == 1);
+  return end <= 0 || file.readAt(static_cast<uint64_t>(end - 1), &last, 1) == 1;
 }
 
 }  // namespace
@@ -136,12 +138,13 @@ int runList(const Arguments& args) {
   int64_t lastMemberEnd = 0;  // where the packed data of the last member listed ends
   std::string lastPath;
   if (json) printOut("[");
-  FileObject& archive = *command.app.archiveFile;
+  const ReadContext& archive = command.app.archive;
   forEachMember(command.app, header, [&](const LzhHeader& member) {
     const std::string path = toUtf8(member.path.c_str());
     std::string linkName, linkTarget;
     const bool link = splitLink(member, linkName, linkTarget);
-    lastMemberEnd = archive.tell() + static_cast<int64_t>(member.packedSize);
+    uint64_t end = 0;
+    lastMemberEnd = nextHeaderOffset(member, &end) ? static_cast<int64_t>(end) : INT64_MAX;
     lastPath = path;
     if (json) {
       printOut(std::string(first ? "\n" : ",\n") + "  {\"method\": " + jsonString(methodText(member.method)) +
@@ -298,7 +301,7 @@ int runSettings(const Arguments& args) {
   printOut("shortcut-name: " + toUtf8(s.shortcutName.c_str()) + "\n");
   // The language is no setting but a byte of the stub's DOS header, which make sets.
   uint8_t language = 0;
-  if (!readStubLanguage(*command.app.archiveFile, language)) {
+  if (!readStubLanguage(command.app.archive, language)) {
     printErr("zsfx: " + toUtf8(command.options.file) + ": cannot read the stub's language byte\n");
     return EXIT_MEMBER_FAILED;
   }

@@ -6,7 +6,6 @@
 #include "core/member_walk.h"
 #include "core/output_paths.h"
 #include "platform/characters.h"
-#include "platform/platform.h"
 
 char16_t windowsUpperCase(char16_t c) {
   const auto minus = [c](int d) { return static_cast<char16_t>(c - d); };
@@ -41,7 +40,6 @@ std::vector<std::pair<std::u16string, std::u16string>> findNameClashes(SfxApp& a
   // The folded target of every file member, with the stored path that first wrote it. A
   // directory entry merges with a folder of any case and clashes with nothing.
   std::map<std::u16string, std::u16string> written;
-  if (!app.archiveFile->seek(app.archiveStart, platform::SEEK_FROM_BEGIN)) return clashes;
   LzhHeader header;
   forEachMember(
       app, header,
@@ -52,6 +50,5 @@ std::vector<std::pair<std::u16string, std::u16string>> findNameClashes(SfxApp& a
         return true;
       },
       HeaderRejections::quiet);
-  app.archiveFile->seek(app.archiveStart, platform::SEEK_FROM_BEGIN);
   return clashes;
 }

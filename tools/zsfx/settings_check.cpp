@@ -100,7 +100,6 @@ char16_t refusedInPath(const std::u16string& path) {
 
 std::vector<std::u16string> fileMembersOf(SfxApp& app) {
   std::vector<std::u16string> files;
-  if (!app.archiveFile->seek(app.archiveStart, platform::SEEK_FROM_BEGIN)) return files;
   LzhHeader header;
   forEachMember(
       app, header,
@@ -109,7 +108,6 @@ std::vector<std::u16string> fileMembersOf(SfxApp& app) {
         return true;
       },
       HeaderRejections::quiet);
-  app.archiveFile->seek(app.archiveStart, platform::SEEK_FROM_BEGIN);
   return files;
 }
 

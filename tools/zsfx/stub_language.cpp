@@ -1,7 +1,6 @@
 #include "tools/zsfx/stub_language.h"
 
-#include "core/file_object.h"
-#include "platform/platform.h"
+#include "core/read_context.h"
 
 namespace {
 
@@ -32,6 +31,6 @@ std::string stubLanguageName(uint8_t value) {
   return "unknown (" + std::to_string(value) + ")";
 }
 
-bool readStubLanguage(FileObject& file, uint8_t& value) {
-  return file.seek(STUB_LANGUAGE_OFFSET, platform::SEEK_FROM_BEGIN) && file.read(1, &value) == 1;
+bool readStubLanguage(const ReadContext& file, uint8_t& value) {
+  return file.readAt(STUB_LANGUAGE_OFFSET, &value, 1) == 1;
 }

@@ -7,7 +7,7 @@
 
 #include "core/stub_language.h"
 
-class FileObject;
+class ReadContext;
 
 // "ja" (0), "en" (1) or "auto" (2: Japanese when the user's UI language is Japanese, else
 // English) to the byte; false for any other name.
@@ -15,4 +15,4 @@ bool parseStubLanguage(const std::string& name, uint8_t& value);
 // The name --lang gives a byte, or "unknown (N)".
 std::string stubLanguageName(uint8_t value);
 // The language byte of the stub at the start of file; false when it cannot be read.
-bool readStubLanguage(FileObject& file, uint8_t& value);
+bool readStubLanguage(const ReadContext& file, uint8_t& value);

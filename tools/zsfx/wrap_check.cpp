@@ -23,11 +23,9 @@ int refuse(const std::u16string& path, const std::string& reason, int status, bo
 
 // "MZ": a Windows program, most likely a self-extracting file itself.
 bool startsWithMz(const std::u16string& path) {
-  FileObject file;
-  file.open(path.c_str(), platform::GENERIC_READ_ACCESS, platform::SHARE_READ, platform::DISPOSITION_OPEN_EXISTING,
-            platform::ATTRIBUTE_NORMAL);
+  ReadContext file;
   uint8_t head[2] = {};
-  return file.read(2, head) == 2 && head[0] == 'M' && head[1] == 'Z';
+  return file.openFile(path.c_str()) && file.readAt(0, head, 2) == 2 && head[0] == 'M' && head[1] == 'Z';
 }
 
 }  // namespace
