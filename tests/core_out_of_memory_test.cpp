@@ -1,7 +1,8 @@
 // A member whose memory cannot be had fails as that member, with a message naming it, and the
 // process goes on to say so. This program replaces the nothrow forms of operator new, which
 // the decoder allocates with, so that from the allocation a test picks by its size on, every
-// one fails; the throwing forms, which gtest and the texts use, are left alone.
+// decoder-sized one fails; the small blocks of texts (also nothrow) and the throwing forms,
+// which gtest uses, are left alone.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -22,8 +23,10 @@
 
 namespace {
 
-// Armed with a size, the first nothrow allocation of that size and every one after it fail
-// (so that a fallback to a smaller block fails too).
+// Armed with a size, the first nothrow allocation of that size and every one of 16 KiB or
+// more after it fail (so that the input buffer's fallback to a 16 KiB block fails too),
+// while the texts that the failure's message is made of still get their memory.
+constexpr size_t kSmallestDecoderBlock = 16384;
 struct AllocationFailure {
   size_t size = 0;  // 0: not armed
   bool failed = false;
@@ -34,7 +37,7 @@ void arm(size_t size) { g_failure = {size, false}; }
 bool failsNow(size_t size) {
   if (g_failure.size == 0) return false;
   if (size == g_failure.size) g_failure.failed = true;
-  return g_failure.failed;
+  return g_failure.failed && size >= kSmallestDecoderBlock;
 }
 
 }  // namespace
