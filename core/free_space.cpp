@@ -72,18 +72,20 @@ SpaceNeed measureSpaceNeed(SfxApp& app, const PayloadSurvey& survey, const WideS
           if (kind != MemberKind::file && kind != MemberKind::folder) return true;
           WideString path(member.path);
           makeSafeMemberPath(path);
-          if (kind == MemberKind::file) count.addFile(member.originalSize, path.length());
-          // Every folder on the way, the entry's own included, once.
-          const uint32_t n = path.length();
-          for (uint32_t end = 1; end <= n; ++end) {
-            const bool last = end == n;
-            if (!last && *path.charAt(end) != u'/' && *path.charAt(end) != u'\\') continue;
-            if (last && kind == MemberKind::file) break;
-            WideString folder(path);
-            folder.resizeZeroed(end + 1);
-            if (folders.tagOf(folder) != 0) continue;
-            folders.setTag(folder, 1);
-            count.addFolder(folder.length());
+          if (kind == MemberKind::file) {
+            count.addFile(member.originalSize, path.length());
+            // The folder a file goes into: a directory entry of its own, or the part of its
+            // path before the name.
+            uint32_t cut = path.length();
+            while (cut > 0 && !isPathSeparator(*path.charAt(cut - 1))) --cut;
+            if (cut == 0) return true;
+            path.resizeZeroed(cut);
+          }
+          // Each folder once; folders above it without members or entries of their own are
+          // few, and a cluster each of the margin.
+          if (folders.tagOf(path) == 0) {
+            folders.setTag(path, 1);
+            count.addFolder(path.length());
           }
           return true;
         },

@@ -99,13 +99,17 @@ bool undoEntry(const JournalEntry& entry, const WideString& base, InstallFailure
   return true;
 }
 
-// The offsets of a checked journal's entries, so that they can be walked last first.
-void entryOffsets(const uint8_t* bytes, size_t trusted, GrowingArray<uint32_t>& offsets) {
+// The offsets of a checked journal's entries, so that they can be walked last first; true
+// when the commit it records had finished.
+bool entryOffsets(const uint8_t* bytes, size_t trusted, GrowingArray<uint32_t>& offsets) {
   JournalEntries entries(bytes, trusted);
   JournalEntry entry;
+  bool committed = false;
   for (size_t at = entries.position(); entries.next(entry); at = entries.position()) {
     offsets.add() = static_cast<uint32_t>(at);
+    committed |= entry.kind == JOURNAL_COMMITTED;
   }
+  return committed;
 }
 
 // Applies a checked journal: after a finished commit only the old files go (*allDeleted
@@ -113,15 +117,9 @@ void entryOffsets(const uint8_t* bytes, size_t trusted, GrowingArray<uint32_t>& 
 bool applyJournal(const uint8_t* bytes, size_t trusted, const WideString& base, InstallFailure& failure,
                   bool* allDeleted, bool recovering = false) {
   GrowingArray<uint32_t> offsets;
-  entryOffsets(bytes, trusted, offsets);
+  const bool committed = entryOffsets(bytes, trusted, offsets);
   JournalEntries entries(bytes, trusted);
   JournalEntry entry;
-  bool committed = false;
-  for (const uint32_t offset : offsets) {
-    entries.seek(offset);
-    entries.next(entry);
-    committed |= entry.kind == JOURNAL_COMMITTED;
-  }
   *allDeleted = true;
   for (uint32_t i = offsets.size(); i-- > 0;) {
     entries.seek(offsets[i]);
