@@ -36,6 +36,14 @@ struct SfxApp {
   // What surveyPayload found before the run: the run's total comes from it.
   PayloadSurvey payload;
   uint8_t errorFlag = 0;
+  // The destination folder was created for this run, and how many folders above it: an undo
+  // removes them again.
+  bool createdDestination = false;
+  uint32_t createdParents = 0;
+  // An undo could not put everything back: the journal stays for the next run (exit code 4).
+  bool undoFailed = false;
+  // zsfx extract --keep-going: a failing member is left out and the others are committed.
+  bool keepGoing = false;
   // Held here rather than made by the worker: the window's abort button may be pressed before
   // the worker starts, and that must not be lost.
   ExtractionRun run;

@@ -1,106 +1,290 @@
-// The extraction run: every member of the archive in turn, into the destination folder.
+// The extraction run: every member of the archive into the destination folder, all or
+// nothing. The members are planned first (a walk of the headers and one listing of each
+// folder they write into), then staged one after the other, then committed by renames; any
+// failure, or an abort, undoes the whole run (core/install_transaction.h).
 #include "core/extract.h"
 
 #include "core/app.h"
+#include "core/growing_array.h"
+#include "core/install_transaction.h"
 #include "core/member_decoder.h"
 #include "core/member_kind.h"
 #include "core/member_walk.h"
 #include "core/output_paths.h"
 #include "core/settings.h"
-#include "core/temporary_name.h"
+#include "core/test_pause.h"
 #include "platform/platform.h"
 
 namespace {
 
 void showWarning(SfxApp& app, const WideString& text) { app.observer().showMessage(text.c_str(), MessageKind::warning); }
 
-// A member that failed, named with the reason (failureText): a run's failure always names
-// the member.
-void showMemberFailure(SfxApp& app, const char16_t* before, const WideString& path, const char16_t* after,
-                       uint32_t error, const char16_t* reason = nullptr) {
-  app.errorFlag = 1;
-  showWarning(app, failureText(before, path, after, error, reason));
+// One member as the stage needs it, taken from the planning walk so that no header is read
+// twice.
+struct PlannedMember {
+  HeaderFields fields;
+  int64_t time = 0;
+  uint64_t dataOffset = 0;
+  WideString storedPath;  // as the header has it: what the window and the shell are told
+  WideString path;        // made safe: what is written
+  MemberClass kind{MemberKind::unknownMethod, -1};
+  uint32_t fileIndex = 0;
+};
+
+// The attributes a member's file gets: those of its header that Windows keeps on a file.
+uint32_t fileAttributesOf(const HeaderFields& fields) {
+  return fields.attribute & (platform::ATTRIBUTE_READONLY | platform::ATTRIBUTE_HIDDEN | platform::ATTRIBUTE_SYSTEM |
+                             platform::ATTRIBUTE_ARCHIVE);
 }
 
-// Where a member's path (relative, made safe) is written: below the current directory, or
-// below app.outputBase when the destination is too long to be the current directory.
-WideString outputPathOf(const SfxApp& app, const WideString& path) {
-  WideString target(app.outputBase);
-  target.append(path);
-  return target;
+// The message for a failure of the transaction: what failed, named, and why.
+WideString installFailureText(const RunTexts& texts, const InstallFailure& failure) {
+  const char16_t* before = texts[failure.isFolder ? Text::folderBefore : Text::fileBefore];
+  switch (failure.reason) {
+    case InstallFailure::folderInTheWay: {
+      WideString text(texts[Text::folderClashBefore]);
+      text.append(failure.path);
+      text.appendText(texts[Text::folderClashAfter]);
+      return text;
+    }
+    case InstallFailure::fileInTheWay:
+      return failureText(before, failure.path, texts[Text::cannotCreateAfter], 0, texts[Text::fileClash]);
+    case InstallFailure::reservedName:
+      return failureText(before, failure.path, texts[Text::cannotCreateAfter], 0, texts[Text::reservedName]);
+    case InstallFailure::inUse: {
+      WideString text(before);
+      text.append(failure.path);
+      text.appendText(texts[Text::inUseAfter]);
+      return text;
+    }
+    case InstallFailure::none:
+    case InstallFailure::systemError:
+      break;
+  }
+  return failureText(before, failure.path, texts[Text::cannotCreateAfter], failure.error);
 }
 
-bool extractFolder(SfxApp& app, const WideString& path) {
-  const WideString target = outputPathOf(app, path);
-  // A folder that exists already is what a directory entry asks for: no warning. A file of
-  // that name is in the way, and the entry fails.
-  if (!createFolderChain(target.c_str())) {
-    showMemberFailure(app, app.texts[Text::folderBefore], path, app.texts[Text::cannotCreateAfter], platform::lastError());
+// The commit's question when another program holds a file: Retry or Cancel, in the dialog;
+// never with /S or in zsfx, where the run is undone at once.
+class AskToRetry final : public CommitRetry {
+ public:
+  explicit AskToRetry(SfxApp& app) : app_(app) {}
+  bool retry(const InstallFailure& failure) override {
+    return app_.observer().askRetry(installFailureText(app_.texts, failure).c_str());
+  }
+
+ private:
+  SfxApp& app_;
+};
+
+class InstallRun {
+ public:
+  explicit InstallRun(SfxApp& app)
+      : app_(app), transaction_(destinationBase(app), app.payload.takenSuffixes, app.createdDestination) {}
+
+  void run();
+
+ private:
+  static WideString destinationBase(const SfxApp& app) {
+    WideString base(app.outputBase.isEmpty() ? app.destinationFolder : app.outputBase);
+    if (base.isEmpty()) base = currentDirectoryPath();
+    if (!base.isEmpty()) {
+      const char16_t last = *base.charAt(base.length() - 1);
+      if (last != u'\\' && last != u'/') base.appendChar(u'\\');
+    }
+    return base;
+  }
+  bool plan();
+  bool stage();
+  bool stageFile(const PlannedMember& member);
+  void fail(const WideString& text);
+  void fail(const InstallFailure& failure) { fail(installFailureText(app_.texts, failure)); }
+  void finishCommitted();
+  void undo();
+
+  SfxApp& app_;
+  InstallTransaction transaction_;
+  GrowingArray<PlannedMember> members_;
+  WideString failure_;  // the first failure's message, shown once the run is undone
+};
+
+void InstallRun::fail(const WideString& text) {
+  app_.errorFlag = 1;
+  if (app_.keepGoing) {
+    showWarning(app_, text);  // shown at once; the run goes on without the member
+  } else if (!failure_.hasText()) {
+    failure_ = text;
+  }
+}
+
+// The walk before anything is written: each member's safe path and the state of its target.
+bool InstallRun::plan() {
+  LzhHeader header;
+  bool planned = true;
+  const WalkEnd end = forEachMember(app_, header, [&](const LzhHeader& member) {
+    PlannedMember& entry = members_.add();
+    entry.fields = member;
+    entry.time = member.time;
+    entry.dataOffset = member.dataOffset;
+    entry.storedPath = member.path;
+    entry.kind = classifyMember(member);
+    entry.path = member.path;
+    makeSafeMemberPath(entry.path);
+    bool ok = true;
+    if (entry.kind.kind == MemberKind::folder) {
+      ok = transaction_.planFolder(entry.path);
+    } else if (entry.kind.kind == MemberKind::file) {
+      ok = transaction_.planFile(entry.path, fileAttributesOf(member), &entry.fileIndex);
+    }
+    if (!ok) {
+      fail(transaction_.failure());
+      planned = false;
+    }
+    return ok;
+  });
+  // A rejected header is a damaged archive, not its end. (A self-extracting file's archive
+  // without its end mark is refused before the run; a plain one may come from an archiver
+  // that wrote none.)
+  if (end != WalkEnd::endOfArchive && end != WalkEnd::endOfFile && planned) {
+    app_.errorFlag = 1;
     return false;
   }
-  if (!platform::isFolder(target.c_str())) {
-    showMemberFailure(app, app.texts[Text::folderBefore], path, app.texts[Text::cannotCreateAfter], 0, app.texts[Text::fileClash]);
+  return planned;
+}
+
+bool InstallRun::stageFile(const PlannedMember& member) {
+  std::unique_ptr<FileObject> output = transaction_.openStaged(member.fileIndex);
+  if (output == nullptr) {
+    fail(transaction_.failure());
     return false;
   }
-  app.observer().memberExtracted(path.c_str());
+  LzhHeader header;
+  static_cast<HeaderFields&>(header) = member.fields;
+  header.time = member.time;
+  const DecodeResult result = decodeMember(app_.run, app_.archive, member.dataOffset, *output,
+                                           member.fields.originalSize, member.fields.packedSize, member.kind.method);
+  output.reset();  // closed before it is given its time, renamed or deleted
+  if (app_.run.aborted()) return false;
+  const WideString verdict = memberFailureText(app_, header, member.path, result);
+  if (verdict.hasText()) {
+    fail(verdict);
+    return false;
+  }
+  transaction_.finishStaged(member.fileIndex, member.time);
   return true;
 }
 
-// A file member: written and verified under a temporary name, then put in the target's
-// place. On any failure the temporary file goes and the target keeps what it held.
-bool extractFile(SfxApp& app, const LzhHeader& header, const WideString& path, int method) {
-  const WideString target = outputPathOf(app, path);
-  if (checkFolderClash(app, target, path)) return false;
-  WideString temporary;
-  if (!temporaryName(target, app.payload.takenSuffixes, temporary)) {
-    showMemberFailure(app, app.texts[Text::fileBefore], path, app.texts[Text::cannotCreateAfter], platform::pathTooLongError());
-    return false;
+bool InstallRun::stage() {
+  uint32_t files = 0, staged = 0;
+  for (const PlannedMember& member : members_) files += member.kind.kind == MemberKind::file;
+  for (const PlannedMember& member : members_) {
+    if (!app_.run.keepGoing()) return false;
+    app_.observer().memberAnnounced(member.storedPath.c_str());
+    if (member.kind.kind == MemberKind::file && !stageFile(member)) {
+      if (app_.run.aborted() || !app_.keepGoing) return false;
+      transaction_.drop(member.fileIndex);
+    }
+    if (member.kind.kind == MemberKind::file) pauseForTest(staged++, files, "staged-first", "staged-middle", "staged-last");
+    app_.run.memberDone(member.fields.originalSize);
   }
-  std::unique_ptr<FileObject> output = openOutputFile(temporary.c_str(), platform::GENERIC_WRITE_ACCESS, 0,
-                                                      platform::DISPOSITION_CREATE_ALWAYS);
-  if (output == nullptr || !output->isOpen()) {
-    showMemberFailure(app, app.texts[Text::fileBefore], path, app.texts[Text::cannotCreateAfter], platform::lastError());
-    return false;
+  return !app_.run.aborted();
+}
+
+// Shell notifications, the log's lines and the old files' removal come only after the
+// commit: before it, nothing of the new version is in place.
+void InstallRun::finishCommitted() {
+  for (const PlannedMember& member : members_) {
+    // A skipped link made nothing to announce; a member dropped under --keep-going neither.
+    if (member.kind.kind == MemberKind::link) continue;
+    if (member.kind.kind == MemberKind::file && transaction_.dropped(member.fileIndex)) continue;
+    if (member.kind.kind == MemberKind::file || member.kind.kind == MemberKind::folder) {
+      app_.observer().memberExtracted(member.path.c_str());
+    }
+    notifyShellCreated(app_, member.storedPath);
   }
-  const DecodeResult result =
-      decodeMember(app.run, app.archive, header.dataOffset, *output, header.originalSize, header.packedSize, method);
-  output.reset();  // closed before it is renamed, deleted or given its time
-  bool done = !app.run.aborted() && acceptDecodedMember(app, header, path, result);
+  if (!transaction_.removeBackups()) showWarning(app_, WideString(app_.texts[Text::backupsLeft]));
+}
+
+void InstallRun::undo() {
+  // Windows cannot remove a folder that is a process's current directory: the run moves to
+  // the folder that held everything it created.
+  WideString created(app_.destinationFolder);
+  parentFolder(created);
+  WideString outside(created);
+  for (uint32_t level = 0; level < app_.createdParents; ++level) parentFolder(outside);
+  platform::setCurrentDirectory(outside.c_str());
+  const bool undone = transaction_.undo();
+  // The folders above the destination that the run created go too (the journal, inside the
+  // destination, names nothing above it).
+  for (uint32_t level = 0; undone && level < app_.createdParents && platform::removeFolder(created.c_str()); ++level) {
+    parentFolder(created);
+  }
+  if (!undone) {
+    const InstallFailure& undone = transaction_.failure();
+    app_.errorFlag = 1;
+    app_.undoFailed = true;
+    WideString text(failure_.hasText() ? failure_ : WideString(u""));
+    if (text.hasText() && !text.isEmpty()) text.appendChar(u'\n');
+    text.append(failureText(app_.texts[Text::fileBefore], undone.path, app_.texts[Text::cannotRestoreAfter], undone.error));
+    text.appendText(app_.texts[Text::runAgain]);
+    showWarning(app_, text);
+    return;
+  }
+  if (failure_.hasText()) {
+    failure_.appendText(app_.texts[Text::nothingChanged]);
+    showWarning(app_, failure_);
+  }
+}
+
+void InstallRun::run() {
+  bool done = plan();
+  if (done && !transaction_.begin()) {
+    fail(transaction_.failure());
+    done = false;
+  }
+  done = done && stage() && app_.run.beginCommit();
   if (done) {
-    // The time first: the rename keeps it, and the target is never seen without it.
-    setMemberTime(temporary, header);
-    if (!platform::replaceFile(temporary.c_str(), target.c_str())) {
-      showMemberFailure(app, app.texts[Text::fileBefore], path, app.texts[Text::cannotCreateAfter], platform::lastError());
+    AskToRetry retry(app_);
+    if (!transaction_.commit(retry)) {
+      fail(transaction_.failure());
       done = false;
     }
   }
-  if (!done) platform::deleteFile(temporary.c_str());
-  return done;
+  if (done) {
+    finishCommitted();
+  } else {
+    undo();
+  }
 }
 
 }  // namespace
 
-bool acceptDecodedMember(SfxApp& app, const LzhHeader& header, const WideString& path,
-                         const DecodeResult& result) {
+WideString memberFailureText(SfxApp& app, const LzhHeader& header, const WideString& path, const DecodeResult& result) {
   Text after = Text::corruptedAfter;
   switch (result.status) {
     case DecodeStatus::writeFailed:
-      showMemberFailure(app, app.texts[Text::fileBefore], path, app.texts[Text::cannotWriteAfter], result.systemError);
-      return false;
+      return failureText(app.texts[Text::fileBefore], path, app.texts[Text::cannotWriteAfter], result.systemError);
     case DecodeStatus::damaged:
       break;
     case DecodeStatus::outOfMemory:
-      // Only this member's buffers did not fit; the run ends here all the same, as after
-      // any failed member, rather than the process ending without a word.
+      // Only this member's buffers did not fit; the run fails here all the same, as after any
+      // failed member, rather than the process ending without a word.
       after = Text::noMemoryAfter;
       break;
     case DecodeStatus::ok:
     case DecodeStatus::aborted:
-      if (header.hasCrc == 0 || result.crc == header.crc) return true;
+      if (header.hasCrc == 0 || result.crc == header.crc) return WideString();
       break;
   }
+  return fileFailureText(app.texts, path, after);
+}
+
+bool acceptDecodedMember(SfxApp& app, const LzhHeader& header, const WideString& path,
+                         const DecodeResult& result) {
+  const WideString text = memberFailureText(app, header, path, result);
+  if (!text.hasText()) return true;
   app.errorFlag = 1;
-  showWarning(app, fileFailureText(app.texts, path, after));
+  showWarning(app, text);
   return false;
 }
 
@@ -109,21 +293,6 @@ WideString fileFailureText(const RunTexts& texts, const WideString& path, Text a
   text.append(path);
   text.appendText(texts[after]);
   return text;
-}
-
-bool checkFolderClash(SfxApp& app, const WideString& target, const WideString& path) {
-  if (!platform::isFolder(target.c_str())) return false;
-  WideString text(app.texts[Text::folderClashBefore]);
-  text.append(path);
-  text.appendText(app.texts[Text::folderClashAfter]);
-  app.errorFlag = 1;
-  showWarning(app, text);
-  return true;
-}
-
-void setMemberTime(const WideString& path, const LzhHeader& header) {
-  // A file whose time cannot be set is still a good file.
-  platform::setFileTimes(path.c_str(), header.time);
 }
 
 void notifyShellCreated(SfxApp& app, const WideString& storedPath) {
@@ -135,34 +304,37 @@ void notifyShellCreated(SfxApp& app, const WideString& storedPath) {
   platform::shellNotifyCreated(item.c_str());
 }
 
-bool extractMember(SfxApp& app, LzhHeader& header) {
-  const MemberClass member = classifyMember(header);
-  // A link is skipped (no folder, no file), and so is an unknown method, without a word.
-  if (member.kind == MemberKind::link || member.kind == MemberKind::unknownMethod) return true;
-  WideString path(header.path);
-  makeSafeMemberPath(path);
-  if (member.kind == MemberKind::folder) return extractFolder(app, path);
-  if (!extractFile(app, header, path, member.method)) return false;
-  app.observer().memberExtracted(path.c_str());
-  return true;
-}
-
 void extractionWorker(SfxApp* app) {
   app->run.begin(app->payload.totalBytes);
-  LzhHeader header;
-  const WalkEnd end = forEachMember(*app, header, [app](LzhHeader& member) {
-    const WideString announced(member.path);
-    app->observer().memberAnnounced(announced.c_str());
-    if (!extractMember(*app, member)) return false;
-    // A skipped link made nothing to announce.
-    if (classifyMember(member).kind != MemberKind::link) notifyShellCreated(*app, member.path);
-    app->run.memberDone(member.originalSize);
-    return true;
-  });
-  // A failed member, and also a rejected header: a damaged archive is a failed run, not
-  // the end of the archive. (An archive without its end mark is refused before the run
-  // when it is a self-extracting file's; a plain one may come from an archiver that wrote
-  // none.)
-  if (end != WalkEnd::endOfArchive && end != WalkEnd::endOfFile) app->errorFlag = 1;
+  {
+    InstallRun install(*app);
+    install.run();
+  }
   app->observer().runEnded(app->run.aborted());
+}
+
+bool recoverDestination(SfxApp& app) {
+  WideString base(app.destinationFolder);
+  if (base.isEmpty()) base = currentDirectoryPath();
+  base.ensureTrailingChar(u'\\');
+  InstallFailure failure;
+  switch (recoverInstall(base, failure)) {
+    case RecoveryResult::none:
+    case RecoveryResult::recovered:
+      return true;
+    case RecoveryResult::refused: {
+      WideString text(app.texts[Text::folderBefore]);
+      text.append(app.destinationFolder);
+      text.appendText(app.texts[Text::journalRefusedAfter]);
+      showWarning(app, text);
+      return false;
+    }
+    case RecoveryResult::failed:
+      break;
+  }
+  app.undoFailed = true;
+  WideString text = failureText(app.texts[Text::fileBefore], failure.path, app.texts[Text::cannotRestoreAfter], failure.error);
+  text.appendText(app.texts[Text::runAgain]);
+  showWarning(app, text);
+  return false;
 }

@@ -28,11 +28,21 @@ class ExtractionRun {
   uint64_t doneBytes() const { return doneBytes_; }
 
   // Polled after every block the decoders produce, so relaxed: the flag only ever goes from
-  // 1 to 0, and seeing it one block late costs nothing.
+  // 1 to 0 (or to 2), and seeing it one block late costs nothing.
   bool keepGoing() const { return running_.load(std::memory_order_relaxed) != 0; }
   bool aborted() const { return running_.load() == 0; }
-  // From any thread, and from a signal handler: the flag is a lock-free atomic.
-  void abort() { running_.store(0); }
+  // From any thread, and from a signal handler: the flag is a lock-free atomic. Once the
+  // commit has begun an abort is too late and changes nothing: the commit is renames only,
+  // and stopping it half-way would leave more to undo than finishing it.
+  void abort() {
+    int32_t running = 1;
+    running_.compare_exchange_strong(running, 0);
+  }
+  // The run enters its commit; false when it was aborted first.
+  bool beginCommit() {
+    int32_t running = 1;
+    return running_.compare_exchange_strong(running, 2);
+  }
 
  private:
   RunObserver* observer_;

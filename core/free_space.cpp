@@ -5,6 +5,7 @@
 #include "core/member_walk.h"
 #include "core/output_paths.h"
 #include "core/payload_check.h"
+#include "core/target_survey.h"
 #include "platform/characters.h"
 #include "platform/platform.h"
 
@@ -12,10 +13,13 @@ namespace {
 
 // The folder itself, or the nearest parent that exists (a relative name with none: the
 // current directory): GetDiskFreeSpaceExW and statvfs need an existing folder.
-bool freeSpaceNear(const WideString& destination, uint64_t* bytes) {
+bool existingFolderNear(const WideString& destination, WideString& existing) {
   WideString folder(destination.isEmpty() ? u"." : destination.c_str());
   for (;;) {
-    if (platform::isFolder(folder.c_str())) return platform::freeDiskSpace(folder.c_str(), bytes);
+    if (platform::isFolder(folder.c_str())) {
+      existing = folder;
+      return true;
+    }
     // Drop the last part. A root ("C:\", "/") keeps its separator; a drive that is not there
     // ends the search.
     const char16_t* text = folder.c_str();
@@ -51,26 +55,44 @@ void appendMegabytes(WideString& text, uint64_t bytes, bool roundUp) {
 }  // namespace
 
 SpaceNeed measureSpaceNeed(SfxApp& app, const PayloadSurvey& survey, const WideString& destination) {
+  (void)survey;  // the count needs each member's path, which the survey does not keep
   SpaceNeed need;
-  uint64_t replaced = 0;
-  LzhHeader header;
-  forEachMember(
-      app, header,
-      [&](const LzhHeader& member) {
-        if (classifyMember(member).kind != MemberKind::file) return true;
-        WideString target(destination);
-        target.ensureTrailingChar(u'/');
-        WideString path(member.path);
-        makeSafeMemberPath(path);
-        target.append(path);
-        uint64_t size = 0;
-        if (platform::fileSizeAt(target.c_str(), &size)) replaced += size;
-        return true;
-      },
-      HeaderRejections::quiet);
-  const uint64_t written = survey.totalBytes > replaced ? survey.totalBytes - replaced : 0;
-  need.needed = written + survey.largestMember;
-  need.known = freeSpaceNear(destination, &need.available);
+  WideString existing;
+  const bool found = existingFolderNear(destination, existing);
+  const uint32_t cluster = found ? platform::clusterSize(existing.c_str()) : 0;
+  SpaceCount count(cluster);
+  {
+    // Folders are counted once each, by their path: a table with no listing behind it.
+    TargetSurvey folders{WideString(u"")};
+    LzhHeader header;
+    forEachMember(
+        app, header,
+        [&](const LzhHeader& member) {
+          const MemberKind kind = classifyMember(member).kind;
+          if (kind != MemberKind::file && kind != MemberKind::folder) return true;
+          WideString path(member.path);
+          makeSafeMemberPath(path);
+          if (kind == MemberKind::file) {
+            count.addFile(member.originalSize, path.length());
+            // The folder a file goes into: a directory entry of its own, or the part of its
+            // path before the name.
+            uint32_t cut = path.length();
+            while (cut > 0 && !isPathSeparator(*path.charAt(cut - 1))) --cut;
+            if (cut == 0) return true;
+            path.resizeZeroed(cut);
+          }
+          // Each folder once; folders above it without members or entries of their own are
+          // few, and a cluster each of the margin.
+          if (folders.tagOf(path) == 0) {
+            folders.setTag(path, 1);
+            count.addFolder(path.length());
+          }
+          return true;
+        },
+        HeaderRejections::quiet);
+  }
+  need.needed = count.needed();
+  need.known = found && platform::freeDiskSpace(existing.c_str(), &need.available);
   return need;
 }
 

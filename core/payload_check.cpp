@@ -65,7 +65,7 @@ void surveyPayload(SfxApp& app, PayloadSurvey& survey) {
         nextHeader = dataStart + static_cast<int64_t>(member.packedSize);
         WideString path(member.path);
         makeSafeMemberPath(path);
-        survey.takenSuffixes = static_cast<uint16_t>(survey.takenSuffixes | suffixesEndingPath(path));
+        survey.takenSuffixes |= suffixesEndingPath(path);
         survey.totalBytes += member.originalSize;
         if (member.originalSize > survey.largestMember) survey.largestMember = member.originalSize;
         return true;

@@ -39,7 +39,7 @@ struct PayloadSurvey {
   bool hasChecksum = false;    // the trailer was there (and matched, unless checksumMismatch)
   // The suffixes of temporary names that some member's path ends with (suffixesEndingPath):
   // the run uses none of them, so that no temporary file lands on a member.
-  uint16_t takenSuffixes = 0;
+  uint32_t takenSuffixes = 0;
 };
 
 // Walks every header of app's archive from its start (app.archiveStart), quietly, and then,

@@ -31,6 +31,9 @@ class RunObserver {
   virtual void progressPercent(uint32_t percent) = 0;
   // A message box with one of the run's own texts; returns when the user has closed it.
   virtual void showMessage(const char16_t* text, MessageKind kind) = 0;
+  // A question with Retry and Cancel (another program holds a file the commit must move):
+  // true for Retry. Without a user to ask, the answer is Cancel.
+  virtual bool askRetry(const char16_t* /*text*/) { return false; }
   // The system's text for an error code, no owner window.
   virtual void showSystemError(uint32_t code, uint32_t boxType) = 0;
   // WM_SFX_DONE (aborted false) or WM_SFX_ABORTED (aborted true): the worker's last act.

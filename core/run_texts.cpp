@@ -30,7 +30,14 @@ constexpr char16_t kJapanese[] =
     u"/NORUN\t解凍後にプログラムを起動しません。\n"
     u"/LOG=ファイル\t結果をファイルに追記します。\n"
     u"/?\tこの説明を表示します。\0"
-    u"解凍先フォルダの指定\0";
+    u"解凍先フォルダの指定\0"
+    u"この名前はインストーラが使用します。\0"
+    u" は他のプログラムが使用中です。そのプログラムを終了してから再試行してください。\0"
+    u"\n何も変更していません。\0"
+    u" を元に戻せません。\0"
+    u"\nフォルダは元の状態に戻っていません。もう一度インストーラを実行してください。\0"
+    u"使用中の古いファイルを削除できませんでした。次回の実行時に削除します。\0"
+    u" には、使用できない中断されたインストールの記録があります。何も変更していません。\0";
 
 // English is plain ASCII, so it is stored a byte per character and widened when it is used:
 // half the bytes.
@@ -57,7 +64,14 @@ constexpr char kEnglish[] =
     "/NORUN\tDoes not start the program afterwards.\n"
     "/LOG=file\tAdds the results to the file.\n"
     "/?\tShows this help.\0"
-    "Select the destination folder.\0";
+    "Select the destination folder.\0"
+    "The installer uses this name itself.\0"
+    " is in use by another program. Close that program, then retry.\0"
+    "\nNothing was changed.\0"
+    " cannot be put back.\0"
+    "\nThe folder is not as it was. Run the installer again.\0"
+    "Old files still in use could not be deleted; the next run deletes them.\0"
+    " holds the journal of an interrupted install that cannot be used. Nothing was changed.\0";
 
 template <typename Unit, size_t n>
 constexpr bool holdsEveryText(const Unit (&texts)[n]) {

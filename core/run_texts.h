@@ -28,6 +28,13 @@ enum class Text : uint8_t {
   damagedDownload,    // the payload is cut or damaged
   switchesHelp,       // the box of /? and of an unknown switch
   browseTitle,        // above the folder browser's tree
+  reservedName,       // the reason when a member names the installer's own journal
+  inUseAfter,         // a file the commit must move is held open by another program
+  nothingChanged,     // after a failure's text: the run was undone
+  cannotRestoreAfter, // an undo could not put a file back
+  runAgain,           // then: the folder is not as it was
+  backupsLeft,        // old files still in use after the commit
+  journalRefusedAfter,  // a folder holds a journal that cannot be trusted
   count
 };
 

@@ -1,41 +1,33 @@
 #include "core/temporary_name.h"
 
 #include "platform/characters.h"
-#include "platform/platform.h"
 
 namespace {
 
-constexpr char16_t kSuffix[] = u".zsfx-part";
-
-// Suffix i is kSuffix, followed by the digit i from 1 on.
-WideString suffix(int i) {
-  WideString text(kSuffix);
-  if (i > 0) text.appendChar(static_cast<char16_t>(u'0' + i));
-  return text;
-}
+constexpr const char16_t* kSuffixes[] = {u".zsfx-part", u".zsfx-old"};
 
 }  // namespace
 
-uint16_t suffixesEndingPath(const WideString& path) {
-  uint16_t taken = 0;
-  for (int i = 0; i < TEMPORARY_SUFFIX_COUNT; ++i) {
-    const WideString end = suffix(i);
-    const uint32_t n = end.length();
-    if (path.length() < n) continue;
-    const char16_t* tail = path.c_str() + (path.length() - n);
-    bool same = true;
-    for (uint32_t k = 0; k < n && same; ++k) same = asciiUpper(tail[k]) == asciiUpper(end.c_str()[k]);
-    if (same) taken = static_cast<uint16_t>(taken | (1u << i));
-  }
-  return taken;
+WideString suffixedName(const WideString& target, int family, int i) {
+  WideString name(target);
+  name.appendText(kSuffixes[family]);
+  if (i > 0) name.appendChar(static_cast<char16_t>(u'0' + i));
+  return name;
 }
 
-bool temporaryName(const WideString& target, uint16_t taken, WideString& name) {
-  for (int i = 0; i < TEMPORARY_SUFFIX_COUNT; ++i) {
-    if ((taken >> i) & 1) continue;
-    name.assign(target);
-    name.append(suffix(i));
-    if (!platform::isFolder(name.c_str())) return true;
+uint32_t suffixesEndingPath(const WideString& path) {
+  uint32_t taken = 0;
+  const char16_t* text = path.c_str();
+  for (int family = SUFFIX_STAGED; family <= SUFFIX_BACKUP; ++family) {
+    // The suffix's number is its last unit, when that is a digit from 1 to 9.
+    uint32_t end = path.length();
+    int i = 0;
+    if (end > 0 && text[end - 1] >= u'1' && text[end - 1] <= u'9') i = text[--end] - u'0';
+    const char16_t* suffix = kSuffixes[family];
+    const uint32_t n = wideLength(suffix);
+    bool same = end >= n;
+    for (uint32_t k = 0; k < n && same; ++k) same = asciiUpper(text[end - n + k]) == asciiUpper(suffix[k]);
+    if (same) taken |= 1u << (family * TEMPORARY_SUFFIX_COUNT + i);
   }
-  return false;
+  return taken;
 }

@@ -91,6 +91,9 @@ bool isAlreadyExistsError(uint32_t code);
 // The system's text for an error code, UTF-16, without a trailing line break; writes at most
 // capacity units including the terminator and returns the length written (0: no text).
 uint32_t systemErrorText(uint32_t code, char16_t* buffer, uint32_t capacity);
+// ERROR_SHARING_VIOLATION: another program holds the file open without sharing it (never on
+// POSIX, where an open file can always be renamed).
+bool isSharingViolation(uint32_t code);
 // The error code the platform uses for "file name or path too long".
 uint32_t pathTooLongError();
 
@@ -116,5 +119,55 @@ uint64_t availablePhysicalMemory();
 bool shellFolderPath(int csidl, char16_t* buffer, uint32_t capacity);
 // SHChangeNotify(SHCNE_CREATE, SHCNF_PATHW, path, null); nothing outside Windows.
 void shellNotifyCreated(const char16_t* path);
+
+
+// --- the install transaction (MoveFileExW, RemoveDirectoryW, FlushFileBuffers,
+// SetFileAttributesW, FindFirstFileExW, GetDiskFreeSpaceW) ---
+// FILE_ATTRIBUTE_* bits, as Win32 spells them; the POSIX build reports what it can.
+inline constexpr uint32_t ATTRIBUTE_READONLY = 0x01;
+inline constexpr uint32_t ATTRIBUTE_HIDDEN = 0x02;
+inline constexpr uint32_t ATTRIBUTE_SYSTEM = 0x04;
+inline constexpr uint32_t ATTRIBUTE_ARCHIVE = 0x20;
+inline constexpr uint32_t ATTRIBUTE_REPARSE_POINT = 0x400;
+// CreateFileW's CREATE_NEW: fails when the name exists.
+inline constexpr uint32_t DISPOSITION_CREATE_NEW = 1;
+
+// Renames from to to, which must not exist (MoveFileExW without MOVEFILE_REPLACE_EXISTING,
+// renameat2 with RENAME_NOREPLACE). A link is renamed as a link.
+bool moveFile(const char16_t* from, const char16_t* to);
+// Asks the system to delete the file at the next restart (MoveFileExW with
+// MOVEFILE_DELAY_UNTIL_REBOOT), which only an elevated process may; false elsewhere.
+bool deleteAtRestart(const char16_t* path);
+// Removes an empty folder, or a link to a folder as a link (RemoveDirectoryW, rmdir).
+bool removeFolder(const char16_t* path);
+// Writes the file's buffers to the disk (FlushFileBuffers, fsync).
+bool flushFile(FileHandle h);
+// SetFileAttributesW with READONLY, HIDDEN, SYSTEM and ARCHIVE; on POSIX only READONLY
+// means something (the write bits).
+bool setFileAttributes(const char16_t* path, uint32_t attributes);
+// The attributes of the item itself, a link not followed: DIRECTORY, READONLY and
+// REPARSE_POINT (a symbolic link on POSIX); INVALID_ATTRIBUTES when nothing is there.
+uint32_t itemAttributes(const char16_t* path);
+
+// One entry of a folder: its name, attributes (as itemAttributes) and size.
+struct FolderEntry {
+  const char16_t* name;
+  uint32_t attributes;
+  uint64_t size;
+};
+using FolderVisitor = void (*)(void* context, const FolderEntry& entry);
+// Calls visit for every entry of folder but "." and "..": one listing instead of one call
+// per name. False (last error set) when the folder cannot be listed.
+bool listFolder(const char16_t* folder, FolderVisitor visit, void* context);
+// The size of one allocation unit of the volume that holds the existing folder: the root
+// from GetVolumePathNameW, then GetDiskFreeSpaceW (which takes only roots), or statvfs's
+// f_frsize. 0 when the system cannot tell.
+uint32_t clusterSize(const char16_t* folder);
+
+#ifdef ZOLT_TEST_HOOKS
+// Test builds only: when the environment's ZOLT_PAUSE_AT equals point, creates the file that
+// ZOLT_PAUSE_FILE names and waits for ever, for the test to kill the process there.
+void testPause(const char* point);
+#endif
 
 }  // namespace platform

@@ -7,7 +7,9 @@
 // - error codes are errno values, kept per thread like GetLastError (errno itself is
 //   clobbered too easily by the library calls that follow a failure);
 // - ANSI names are converted with iconv from a chosen code page (932, Shift_JIS, unless set).
+#include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <iconv.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -104,15 +106,19 @@ std::u16string convertAnsi(const char* text, uint32_t codePage) {
 }  // namespace
 
 FileHandle openFile(const char16_t* path, uint32_t access, uint32_t /*shareMode*/, uint32_t disposition,
-                    uint32_t /*flags*/) {
+                    uint32_t flags) {
   const std::string osPath = toOsPath(path);
   const bool wantRead = (access & GENERIC_READ_ACCESS) != 0;
   const bool wantWrite = (access & GENERIC_WRITE_ACCESS) != 0;
   int mode = wantWrite ? (wantRead ? O_RDWR : O_WRONLY) : O_RDONLY;
   if (disposition == DISPOSITION_CREATE_ALWAYS) mode |= O_CREAT | O_TRUNC;
+  if (disposition == DISPOSITION_CREATE_NEW) mode |= O_CREAT | O_EXCL;
+  // A file created read-only is still written through the descriptor that created it, as
+  // through the handle of CreateFileW with FILE_ATTRIBUTE_READONLY.
+  const mode_t permissions = (flags & ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
   int fd;
   do {
-    fd = ::open(osPath.c_str(), mode | O_CLOEXEC, 0666);
+    fd = ::open(osPath.c_str(), mode | O_CLOEXEC, permissions);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     failWith(errno);
@@ -378,5 +384,150 @@ bool shellFolderPath(int /*csidl*/, char16_t* buffer, uint32_t /*capacity*/) {
 }
 
 void shellNotifyCreated(const char16_t* /*path*/) {}
+
+
+bool moveFile(const char16_t* from, const char16_t* to) {
+  const std::string source = toOsPath(from), target = toOsPath(to);
+  if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) {
+    failWith(errno);
+    return false;
+  }
+  // A file system without RENAME_NOREPLACE: a hard link fails when the target exists, as
+  // MoveFileExW does; folders are renamed only after asking.
+  struct stat info {};
+  if (::lstat(source.c_str(), &info) != 0) {
+    failWith(errno);
+    return false;
+  }
+  if (!S_ISDIR(info.st_mode)) {
+    if (::link(source.c_str(), target.c_str()) != 0 || ::unlink(source.c_str()) != 0) {
+      failWith(errno);
+      return false;
+    }
+    return true;
+  }
+  if (::lstat(target.c_str(), &info) == 0) {
+    failWith(EEXIST);
+    return false;
+  }
+  if (::rename(source.c_str(), target.c_str()) != 0) {
+    failWith(errno);
+    return false;
+  }
+  return true;
+}
+
+bool deleteAtRestart(const char16_t* /*path*/) { return false; }
+
+bool removeFolder(const char16_t* path) {
+  const std::string osPath = toOsPath(path);
+  struct stat info {};
+  // A link to a folder is removed as a link, as RemoveDirectoryW removes a junction.
+  if (::lstat(osPath.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+    if (::unlink(osPath.c_str()) == 0) return true;
+  } else if (::rmdir(osPath.c_str()) == 0) {
+    return true;
+  }
+  failWith(errno);
+  return false;
+}
+
+bool flushFile(FileHandle h) {
+  if (::fsync(static_cast<int>(h)) == 0) return true;
+  failWith(errno);
+  return false;
+}
+
+bool setFileAttributes(const char16_t* path, uint32_t attributes) {
+  const std::string osPath = toOsPath(path);
+  struct stat info {};
+  if (::stat(osPath.c_str(), &info) != 0) {
+    failWith(errno);
+    return false;
+  }
+  mode_t mode = info.st_mode & 07777;
+  mode = (attributes & ATTRIBUTE_READONLY) != 0 ? (mode & ~0222) : (mode | S_IWUSR);
+  if (::chmod(osPath.c_str(), mode) != 0) {
+    failWith(errno);
+    return false;
+  }
+  return true;
+}
+
+namespace {
+// A symbolic link reads as Windows reports a link: REPARSE_POINT, with DIRECTORY when it
+// leads to a folder (which a run then writes into, as it would through a junction).
+uint32_t attributesOf(const struct stat& info, int folder, const char* name) {
+  if (S_ISLNK(info.st_mode)) {
+    struct stat target {};
+    const bool toFolder = ::fstatat(folder, name, &target, 0) == 0 && S_ISDIR(target.st_mode);
+    return ATTRIBUTE_REPARSE_POINT | (toFolder ? ATTRIBUTE_DIRECTORY : 0);
+  }
+  if (S_ISDIR(info.st_mode)) return ATTRIBUTE_DIRECTORY;
+  return (info.st_mode & S_IWUSR) == 0 ? ATTRIBUTE_READONLY : ATTRIBUTE_NORMAL;
+}
+}  // namespace
+
+uint32_t itemAttributes(const char16_t* path) {
+  struct stat info {};
+  const std::string osPath = toOsPath(path);
+  if (::lstat(osPath.c_str(), &info) != 0) {
+    failWith(errno);
+    return INVALID_ATTRIBUTES;
+  }
+  return attributesOf(info, AT_FDCWD, osPath.c_str());
+}
+
+bool listFolder(const char16_t* folder, FolderVisitor visit, void* context) {
+  const std::string osPath = toOsPath(folder);
+  DIR* dir = ::opendir(osPath.empty() ? "." : osPath.c_str());
+  if (dir == nullptr) {
+    failWith(errno);
+    return false;
+  }
+  const int fd = ::dirfd(dir);
+  errno = 0;
+  while (const dirent* item = ::readdir(dir)) {
+    const char* name = item->d_name;
+    if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+    struct stat info {};
+    if (::fstatat(fd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
+    const std::u16string wide = fromUtf8(name);
+    const FolderEntry entry{wide.c_str(), attributesOf(info, fd, name),
+                            S_ISREG(info.st_mode) ? static_cast<uint64_t>(info.st_size) : 0};
+    visit(context, entry);
+    errno = 0;
+  }
+  const int error = errno;
+  ::closedir(dir);
+  if (error != 0) {
+    failWith(error);
+    return false;
+  }
+  return true;
+}
+
+uint32_t clusterSize(const char16_t* folder) {
+  struct statvfs info {};
+  if (::statvfs(toOsPath(folder).c_str(), &info) != 0) {
+    failWith(errno);
+    return 0;
+  }
+  return static_cast<uint32_t>(info.f_frsize);
+}
+
+bool isSharingViolation(uint32_t /*code*/) { return false; }
+
+#ifdef ZOLT_TEST_HOOKS
+void testPause(const char* point) {
+  const char* wanted = std::getenv("ZOLT_PAUSE_AT");
+  if (wanted == nullptr || std::strcmp(wanted, point) != 0) return;
+  if (const char* marker = std::getenv("ZOLT_PAUSE_FILE")) {
+    if (FILE* file = std::fopen(marker, "w")) std::fclose(file);
+  }
+  for (;;) ::pause();
+}
+#endif
 
 }  // namespace platform

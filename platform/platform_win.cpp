@@ -250,4 +250,90 @@ bool shellFolderPath(int csidl, char16_t* buffer, uint32_t capacity) {
 
 void shellNotifyCreated(const char16_t* path) { SHChangeNotify(SHCNE_CREATE, SHCNF_PATHW, wide(path), nullptr); }
 
+
+bool moveFile(const char16_t* from, const char16_t* to) {
+  const SystemPath fromPath(from), toPath(to);
+  return fromPath.get() != nullptr && toPath.get() != nullptr && MoveFileExW(fromPath.get(), toPath.get(), 0) != 0;
+}
+
+bool deleteAtRestart(const char16_t* path) {
+  const SystemPath systemPath(path);
+  return systemPath.get() != nullptr && MoveFileExW(systemPath.get(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != 0;
+}
+
+bool removeFolder(const char16_t* path) {
+  const SystemPath systemPath(path);
+  return systemPath.get() != nullptr && RemoveDirectoryW(systemPath.get()) != 0;
+}
+
+bool flushFile(FileHandle h) { return FlushFileBuffers(toHandle(h)) != 0; }
+
+bool setFileAttributes(const char16_t* path, uint32_t attributes) {
+  const SystemPath systemPath(path);
+  const DWORD kept = attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                   FILE_ATTRIBUTE_ARCHIVE);
+  return systemPath.get() != nullptr && SetFileAttributesW(systemPath.get(), kept ? kept : FILE_ATTRIBUTE_NORMAL) != 0;
+}
+
+// GetFileAttributesExW reports the attributes of a reparse point itself, never of its target.
+uint32_t itemAttributes(const char16_t* path) { return getFileAttributes(path); }
+
+bool listFolder(const char16_t* folder, FolderVisitor visit, void* context) {
+  uint32_t length = 0;
+  while (folder[length] != 0) ++length;
+  char16_t* pattern = new char16_t[length + 3];
+  for (uint32_t i = 0; i < length; ++i) pattern[i] = folder[i];
+  uint32_t at = length;
+  if (at > 0 && !isPathSeparator(pattern[at - 1])) pattern[at++] = u'\\';
+  pattern[at++] = u'*';
+  pattern[at] = 0;
+  const SystemPath systemPath(pattern);
+  WIN32_FIND_DATAW data;
+  HANDLE search = systemPath.get() == nullptr
+                      ? INVALID_HANDLE_VALUE
+                      : FindFirstFileExW(systemPath.get(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
+                                         FIND_FIRST_EX_LARGE_FETCH);
+  delete[] pattern;
+  if (search == INVALID_HANDLE_VALUE) return false;
+  do {
+    const wchar_t* name = data.cFileName;
+    if (name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0))) continue;
+    const FolderEntry entry{reinterpret_cast<const char16_t*>(name), data.dwFileAttributes,
+                            (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow};
+    visit(context, entry);
+  } while (FindNextFileW(search, &data));
+  const DWORD error = GetLastError();
+  FindClose(search);
+  SetLastError(error);
+  return error == ERROR_NO_MORE_FILES;
+}
+
+uint32_t clusterSize(const char16_t* folder) {
+  const SystemPath systemPath(folder);
+  if (systemPath.get() == nullptr) return 0;
+  wchar_t root[MAX_PATH_UNITS];
+  DWORD sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, clusters = 0;
+  if (!GetVolumePathNameW(systemPath.get(), root, MAX_PATH_UNITS) ||
+      !GetDiskFreeSpaceW(root, &sectorsPerCluster, &bytesPerSector, &freeClusters, &clusters)) {
+    return 0;
+  }
+  return sectorsPerCluster * bytesPerSector;
+}
+
+bool isSharingViolation(uint32_t code) { return code == ERROR_SHARING_VIOLATION; }
+
+#ifdef ZOLT_TEST_HOOKS
+void testPause(const char* point) {
+  char wanted[64];
+  const DWORD n = GetEnvironmentVariableA("ZOLT_PAUSE_AT", wanted, sizeof wanted);
+  if (n == 0 || n >= sizeof wanted || lstrcmpA(wanted, point) != 0) return;
+  char marker[MAX_PATH_UNITS];
+  const DWORD m = GetEnvironmentVariableA("ZOLT_PAUSE_FILE", marker, sizeof marker);
+  if (m > 0 && m < sizeof marker) {
+    CloseHandle(CreateFileA(marker, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  }
+  Sleep(INFINITE);
+}
+#endif
+
 }  // namespace platform

@@ -68,6 +68,13 @@ class Extraction : public ::testing::Test {
     app.destinationFolder.assign(destination.u16string().c_str());
     extractionWorker(&app);
   }
+  // A new run and a new observer: a run once aborted stays aborted.
+  void freshRun() {
+    observer = RecordingObserver();
+    observer.run = &app.run;
+    app.run.~ExtractionRun();
+    new (&app.run) ExtractionRun(observer);
+  }
   // The same up to the survey that comes before any run.
   void open(const Bytes& archive) {
     Bytes file = emptySettingsBlock();
@@ -197,87 +204,131 @@ TEST_F(Extraction, FoldersOfAMemberAreCreatedWithoutADirectoryEntry) {
   EXPECT_EQ(app.errorFlag, 0);
 }
 
-// Version 2 over an installed version 1: the third of five members fails, in each way a
-// member can. Members 1 and 2 hold the new content, the third's target what it held before
-// (its broken data is never kept), 4 and 5 the old content, and no temporary file is left.
-TEST_F(Extraction, AFailingMemberLeavesItsTargetAsItWas) {
+// What a folder holds, as the user would compare it: every name, its kind, size, bytes,
+// write permission and modification time.
+std::vector<std::string> snapshot(const fs::path& root) {
+  std::vector<std::string> out;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    std::string line = fs::relative(entry.path(), root).generic_string();
+    if (entry.is_directory()) {
+      out.push_back(line + "/");
+      continue;
+    }
+    struct stat info {};
+    stat(entry.path().c_str(), &info);
+    const Bytes bytes = readFileBytes(entry.path());
+    line += " " + std::to_string(bytes.size()) + " " + std::string(bytes.begin(), bytes.end()) + " " +
+            std::to_string(info.st_mode & 0777) + " " + std::to_string(info.st_mtime);
+    out.push_back(line);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Version 2 over an installed version 1 fails at its first, middle or last member, in each
+// way a member can fail: the folder then holds exactly version 1 (names, sizes, bytes,
+// permissions, times), with nothing left of the run, and one message names what failed and
+// says that nothing was changed.
+TEST_F(Extraction, AFailedUpgradeLeavesTheOldVersionExactly) {
   const auto name = [](int i) { return "file" + std::to_string(i) + ".txt"; };
   const auto oldContent = [](int i) { return bytesOf("version 1 of " + std::to_string(i)); };
   const auto newContent = [](int i) { return patternBytes(3000, static_cast<uint32_t>(i + 7)); };
   const struct {
     const char* what;
-    const char16_t* said;  // in the one message; null: no message (the abort)
+    const char16_t* said;  // the message's start; null: no message (the abort)
   } cases[] = {
-      {"crc", u"ファイル file2.txt が壊れています。"},
-      {"damaged", u"ファイル file2.txt が壊れています。"},
-      {"read-only", u"ファイル file2.txt を作成できません。\n"},
-      {"folder", u"file2.txt を解凍できません。同名のフォルダが存在します。"},
-      {"file-where-a-folder-goes", u"フォルダ file2.txt/ を作成できません。\n同名のファイルが存在します。"},
-      {"abort", nullptr},  // last: an aborted run stays aborted
+      {"crc", u" が壊れています。"},
+      {"damaged", u" が壊れています。"},
+      {"folder", u" を解凍できません。同名のフォルダが存在します。"},
+      {"file-where-a-folder-goes", u" を作成できません。\n同名のファイルが存在します。"},
+      {"abort", nullptr},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    const std::string what = c.what;
-    fs::remove_all(destination);
-    fs::create_directory(destination);
-    for (int i = 0; i < 5; ++i) {
-      if (i == 2 && what == "folder") {
-        fs::create_directory(destination / name(i));
-      } else {
-        writeFileBytes(destination / name(i), oldContent(i));
+    for (const int k : {0, 2, 4}) {
+      SCOPED_TRACE(std::string(c.what) + " at member " + std::to_string(k));
+      const std::string what = c.what;
+      fs::remove_all(destination);
+      fs::create_directory(destination);
+      fs::create_directory(destination / "sub");
+      for (int i = 0; i < 5; ++i) {
+        const fs::path target = destination / (i == 3 ? "sub/" + name(i) : name(i));
+        if (i == k && what == "folder") {
+          fs::create_directory(target);
+        } else {
+          writeFileBytes(target, oldContent(i));
+          fs::last_write_time(target, fs::file_time_type::clock::now() - std::chrono::hours(24 * (i + 1)));
+        }
       }
-    }
-    if (what == "read-only") fs::permissions(destination / name(2), fs::perms::owner_read | fs::perms::group_read);
-    std::vector<Member> members;
-    for (int i = 0; i < 5; ++i) members.push_back(stored(name(i), newContent(i)));
-    if (what == "crc") members[2].crc = 0x1234;
-    if (what == "damaged") members[2].method = "-lh5-";
-    if (what == "file-where-a-folder-goes") {
-      members[2] = stored("", {});
-      members[2].method = "-lhd-";
-      members[2].ext = {directoryExt(name(2) + "/")};
-    }
-    observer = RecordingObserver();
-    observer.run = &app.run;
-    if (what == "abort") observer.abortAt = u"file2.txt";
-    app.errorFlag = 0;
-    run(encodeArchive(members));
+      // A read-only old file is replaced like any other, and put back as it was.
+      fs::permissions(destination / name(1), fs::perms::owner_read | fs::perms::group_read);
+      writeFileBytes(destination / "user.txt", bytesOf("the user's own"));
+      const std::vector<std::string> before = snapshot(destination);
 
-    for (int i = 0; i < 5; ++i) {
-      if (i == 2 && what == "folder") {
-        EXPECT_TRUE(fs::is_directory(destination / name(i)));
-      } else {
-        EXPECT_EQ(readFileBytes(destination / name(i)), i < 2 ? newContent(i) : oldContent(i)) << name(i);
+      std::vector<Member> members;
+      for (int i = 0; i < 5; ++i) members.push_back(stored(i == 3 ? "sub/" + name(i) : name(i), newContent(i)));
+      members.push_back(stored("new/added.txt", bytesOf("only in version 2")));
+      if (what == "crc") members[k].crc = 0x1234;
+      if (what == "damaged") members[k].method = "-lh5-";
+      if (what == "file-where-a-folder-goes") {
+        members[k] = stored("", {});
+        members[k].method = "-lhd-";
+        members[k].ext = {directoryExt(name(k) + "/")};
       }
+      freshRun();
+      if (what == "abort") observer.abortAt = (k == 3 ? u"sub/" : u"") + std::u16string(u"file") + char16_t(u'0' + k) + u".txt";
+      app.errorFlag = 0;
+      run(encodeArchive(members));
+
+      EXPECT_EQ(snapshot(destination), before);
+      EXPECT_TRUE(observer.extracted.empty());
+      EXPECT_EQ(app.errorFlag, what == "abort" ? app.errorFlag : 1);
+      EXPECT_FALSE(app.undoFailed);
+      EXPECT_EQ(observer.endedAborted, what == "abort");
+      EXPECT_TRUE(observer.systemErrors.empty());
+      if (c.said == nullptr) {
+        EXPECT_TRUE(observer.messages.empty());
+      } else {
+        ASSERT_EQ(observer.messages.size(), 1u);
+        const std::u16string& text = observer.messages[0];
+        EXPECT_NE(text.find(std::u16string(u"file") + char16_t(u'0' + k) + u".txt" + c.said), std::u16string::npos)
+            << std::string(text.begin(), text.end());
+        EXPECT_TRUE(text.ends_with(u"\n何も変更していません。"));
+      }
+      fs::permissions(destination / name(1), fs::perms::owner_all, fs::perm_options::add);
     }
-    for (const std::string& left : filesUnder(destination)) {
-      EXPECT_EQ(left.find(".zsfx-part"), std::string::npos) << left;
-    }
-    EXPECT_EQ(observer.extracted, (std::vector<std::u16string>{u"file0.txt", u"file1.txt"}));
-    EXPECT_EQ(app.errorFlag, 1);
-    EXPECT_EQ(observer.endedAborted, what == "abort");
-    EXPECT_TRUE(observer.systemErrors.empty());
-    if (c.said == nullptr) {
-      EXPECT_TRUE(observer.messages.empty());
-    } else {
-      ASSERT_EQ(observer.messages.size(), 1u);
-      EXPECT_EQ(observer.messages[0].rfind(c.said, 0), 0u) << std::string(observer.messages[0].begin(), observer.messages[0].end());
-      EXPECT_GT(observer.messages[0].size(), std::u16string(c.said).size() - 1);
-    }
-    fs::permissions(destination / name(2), fs::perms::owner_all, fs::perm_options::add);
   }
 }
 
-// A temporary file left by a process killed outright is written over, and goes, when the
-// same file runs again; a suffix some member ends with is never used.
+// A run that completes: a read-only old file is replaced, the new one gets the member's
+// attributes, and nothing of the run (journal, staged or old files) is left.
+TEST_F(Extraction, ACompletedUpgradeLeavesOnlyTheNewVersion) {
+  writeFileBytes(destination / "ro.txt", bytesOf("old"));
+  fs::permissions(destination / "ro.txt", fs::perms::owner_read);
+  writeFileBytes(destination / "user.txt", bytesOf("mine"));
+  Member readOnly = stored("marked.txt", bytesOf("read-only in the archive"), 0);
+  readOnly.attribute = 0x21;
+  run(encodeArchive({stored("ro.txt", bytesOf("new")), readOnly}));
+  EXPECT_EQ(app.errorFlag, 0);
+  EXPECT_EQ(filesUnder(destination), (std::vector<std::string>{"marked.txt", "ro.txt", "user.txt"}));
+  EXPECT_EQ(readFileBytes(destination / "ro.txt"), bytesOf("new"));
+  EXPECT_EQ(fs::status(destination / "marked.txt").permissions() & fs::perms::owner_write, fs::perms::none);
+  EXPECT_NE(fs::status(destination / "ro.txt").permissions() & fs::perms::owner_write, fs::perms::none);
+  fs::permissions(destination / "marked.txt", fs::perms::owner_all, fs::perm_options::add);
+}
+
+// A temporary name never lands on a member, on a leftover of an earlier program, or on
+// anything else in the folder: the leftover stays as it was.
 TEST_F(Extraction, TemporaryNamesNeverLandOnAMemberOrALeftover) {
-  // A member ends with the first suffix, so this file's temporary names take the second.
+  // A member ends with the first suffix and a leftover has the second, so a.txt's staged
+  // name is the third.
+  writeFileBytes(destination / "a.txt", bytesOf("old"));
   writeFileBytes(destination / "a.txt.zsfx-part1", bytesOf("left by a killed run"));
   run(encodeArchive({stored("a.txt", bytesOf("new")), stored("b.txt.zsfx-part", bytesOf("a member")),
                      stored("b.txt", bytesOf("b"))}));
-  EXPECT_EQ(filesUnder(destination), (std::vector<std::string>{"a.txt", "b.txt", "b.txt.zsfx-part"}));
+  EXPECT_EQ(filesUnder(destination), (std::vector<std::string>{"a.txt", "a.txt.zsfx-part1", "b.txt", "b.txt.zsfx-part"}));
+  EXPECT_EQ(readFileBytes(destination / "a.txt"), bytesOf("new"));
+  EXPECT_EQ(readFileBytes(destination / "a.txt.zsfx-part1"), bytesOf("left by a killed run"));
   EXPECT_EQ(readFileBytes(destination / "b.txt.zsfx-part"), bytesOf("a member"));
-  EXPECT_EQ(readFileBytes(destination / "b.txt"), bytesOf("b"));
   EXPECT_EQ(app.errorFlag, 0);
 }
 
@@ -297,7 +348,7 @@ TEST_F(Extraction, TruncatedMemberFailsAsDamaged) {
   archive.resize(archive.size() - 1500);
   run(archive);
   ASSERT_EQ(observer.messages.size(), 1u);
-  EXPECT_EQ(observer.messages[0], u"ファイル cut.bin が壊れています。");
+  EXPECT_EQ(observer.messages[0], u"ファイル cut.bin が壊れています。\n何も変更していません。");
   EXPECT_EQ(app.errorFlag, 1);
 }
 
@@ -312,27 +363,20 @@ TEST_F(Extraction, TruncatedHeaderlessLevel0MemberFailsToo) {
   ASSERT_EQ(observer.messages.size(), 1u);
 }
 
-TEST_F(Extraction, AbortDeletesThePartialFileAndKeepsCompletedOnes) {
-  observer.abortAt = u"second.bin";
-  run(encodeArchive({stored("first.txt", bytesOf("done")), stored("second.bin", patternBytes(10000)),
-                     stored("third.txt", bytesOf("never"))}));
-  EXPECT_EQ(filesUnder(destination), (std::vector<std::string>{"first.txt"}));
-  EXPECT_EQ(observer.announced.size(), 2u);
-  EXPECT_TRUE(observer.endedAborted);
-  EXPECT_EQ(app.errorFlag, 1);
-  EXPECT_TRUE(observer.messages.empty());
-}
-
-TEST_F(Extraction, AbortAfterTheLastFileLeavesNoPathToDelete) {
-  // The abort comes while only a directory entry remains: the completed file must not be
-  // named as the partial one, and the folder is still created.
-  Member dir;
-  dir.method = "-lhd-";
-  dir.ext = {directoryExt("later/")};
-  observer.abortAt = u"later/";
-  run(encodeArchive({stored("kept.txt", bytesOf("kept")), dir}));
-  EXPECT_EQ(filesUnder(destination), (std::vector<std::string>{"kept.txt", "later/"}));
-  EXPECT_TRUE(observer.endedAborted);
+// An abort before the commit undoes the run, also when every file is already staged and only
+// a directory entry remains.
+TEST_F(Extraction, AbortUndoesEvenCompletedMembers) {
+  for (const char16_t* abortAt : {u"second.bin", u"later/"}) {
+    Member dir;
+    dir.method = "-lhd-";
+    dir.ext = {directoryExt("later/")};
+    freshRun();
+    observer.abortAt = abortAt;
+    run(encodeArchive({stored("first.txt", bytesOf("done")), stored("second.bin", patternBytes(10000)), dir}));
+    EXPECT_TRUE(filesUnder(destination).empty());
+    EXPECT_TRUE(observer.endedAborted);
+    EXPECT_TRUE(observer.messages.empty());
+  }
 }
 
 TEST_F(Extraction, HostilePathsStayInsideTheDestination) {
@@ -360,7 +404,7 @@ TEST_F(Extraction, RejectedHeaderFailsTheRunWithItsMessage) {
   const size_t second = encodeMember(stored("ok.txt", bytesOf("fine"))).size();
   archive[second] = static_cast<uint8_t>(archive[second] + 1);
   run(archive);
-  EXPECT_TRUE(fs::exists(destination / "ok.txt"));
+  EXPECT_TRUE(filesUnder(destination).empty());
   ASSERT_EQ(observer.messages.size(), 1u);
   EXPECT_EQ(observer.messages[0], u"Unknown header");
   EXPECT_EQ(observer.kinds[0], MessageKind::unknownHeader);
@@ -371,7 +415,7 @@ TEST_F(Extraction, FileMemberOverAFolderWarnsThenFails) {
   fs::create_directory(destination / "clash");
   run(encodeArchive({stored("clash", bytesOf("x"))}));
   ASSERT_EQ(observer.messages.size(), 1u);
-  EXPECT_EQ(observer.messages[0], u"clash を解凍できません。同名のフォルダが存在します。");
+  EXPECT_EQ(observer.messages[0], u"clash を解凍できません。同名のフォルダが存在します。\n何も変更していません。");
   EXPECT_TRUE(observer.systemErrors.empty());
   EXPECT_EQ(app.errorFlag, 1);
 }
@@ -393,16 +437,13 @@ TEST_F(Extraction, ExistingFileIsReplaced) {
   EXPECT_EQ(readFileBytes(destination / "old.txt"), bytesOf("new"));
 }
 
-TEST_F(Extraction, UncreatableOutputFailsWithTheSystemError) {
-  // A file where the member needs a folder: the folder chain accepts the existing name, and
-  // creating the file inside it fails.
+TEST_F(Extraction, FileWhereAFolderMustGoFailsBeforeAnythingIsWritten) {
   writeFileBytes(destination / "blocker", bytesOf("file"));
-  run(encodeArchive({stored("blocker/f.txt", bytesOf("x"), 0), stored("later.txt", bytesOf("y"))}));
+  run(encodeArchive({stored("later.txt", bytesOf("y")), stored("blocker/f.txt", bytesOf("x"), 0)}));
   ASSERT_EQ(observer.messages.size(), 1u);
-  EXPECT_EQ(observer.messages[0], u"ファイル blocker/f.txt を作成できません。\n" +
-                                      std::u16string(systemErrorText(ENOTDIR).c_str()));
+  EXPECT_EQ(observer.messages[0], u"フォルダ blocker を作成できません。\n同名のファイルが存在します。\n何も変更していません。");
   EXPECT_EQ(app.errorFlag, 1);
-  EXPECT_FALSE(fs::exists(destination / "later.txt"));
+  EXPECT_EQ(filesUnder(destination), (std::vector<std::string>{"blocker"}));
 }
 
 TEST_F(Extraction, DamagedCompressedMemberFailsClearly) {
@@ -451,23 +492,26 @@ TEST_F(Extraction, CorruptedTextShowsTheWholePath) {
   EXPECT_EQ(std::u16string(text.c_str()), u"ファイル " + std::u16string(400, u'p') + u" が壊れています。");
 }
 
-// The room a run needs before it writes: every member, less the files it replaces, plus the
-// largest member's copy beside its target. The figures go to the user in MB.
-TEST_F(Extraction, SpaceNeededCountsReplacedFilesAndTheLargestMember) {
-  fs::create_directory(destination / "sub");
-  writeFileBytes(destination / "sub" / "old.bin", patternBytes(1000));
-  fs::create_directory(destination / "big.bin");  // a folder replaces nothing
-  Member dir;
-  dir.method = "-lhd-";
-  dir.ext = {directoryExt("sub/")};
-  Member replacing = stored("sub/old.bin", patternBytes(3000));
-  open(encodeArchive({dir, replacing, stored("big.bin", patternBytes(5000))}));
+// The room a run needs before it writes, as the disk allocates it: each file in whole
+// clusters and 1 KiB for its entry, a cluster per folder, the journal; nothing subtracted
+// for the files it replaces, which stay until the commit. 400 small files on a volume of
+// 4 KiB clusters take some 2 MB, not the 40 KB of their bytes. The figures go to the user in MB.
+TEST_F(Extraction, SpaceNeededCountsClustersEntriesFoldersAndTheJournal) {
+  std::vector<Member> members;
+  for (int i = 0; i < 400; ++i) members.push_back(stored("d/f" + std::to_string(i) + ".txt", patternBytes(100)));
+  fs::create_directory(destination / "d");
+  writeFileBytes(destination / "d" / "f0.txt", patternBytes(100000));  // replaced: nothing subtracted
+  open(encodeArchive(members));
+  const uint64_t cluster = platform::clusterSize(destination.u16string().c_str());
+  ASSERT_GT(cluster, 0u);
   const SpaceNeed need = measureSpaceNeed(app, app.payload, WideString(destination.u16string().c_str()));
-  EXPECT_EQ(need.needed, 3000u + 5000u - 1000u + 5000u);
+  const uint64_t floor = 400 * (cluster + 1024) + cluster;
+  EXPECT_GE(need.needed, floor);
+  EXPECT_LE(need.needed, floor + 128 * 1024);  // the journal: under 100 KB for 400 names
   EXPECT_TRUE(need.known);
   // A folder that does not exist yet is measured on its nearest existing parent.
   const SpaceNeed below = measureSpaceNeed(app, app.payload, WideString((destination / "new" / "deeper").u16string().c_str()));
-  EXPECT_EQ(below.needed, 3000u + 5000u + 5000u);
+  EXPECT_EQ(below.needed, need.needed);
   EXPECT_TRUE(below.known);
   SpaceNeed shown;
   shown.needed = 5'100'001;

@@ -126,14 +126,15 @@ TEST_P(Corpus, ExtractWritesExactlyTheManifest) {
   const std::string dest = outer + "/dest";
   const ZsfxRun run = runZsfx(withCodepage({"extract", zsfxPath(archivePath_), "-C", zsfxPath(dest)}), {"LANG=C.UTF-8"});
 
-  // Nothing is ever written beside the destination folder.
+  // Nothing is ever written beside the destination folder, and a run that fails leaves
+  // nothing at all: the folder it created goes too.
+  const bool fails = expect_ == "unknown-header" || expect_ == "error" || expect_ == "crc-error";
   std::set<std::string> outside;
   for (const auto& item : fs::directory_iterator(outer)) outside.insert(item.path().filename().string());
-  EXPECT_EQ(outside, std::set<std::string>{"dest"});
+  EXPECT_EQ(outside, fails ? std::set<std::string>{} : std::set<std::string>{"dest"});
 
   if (expect_ == "unknown-header") {
     EXPECT_EQ(run.exitCode, 1) << run.err;
-    EXPECT_TRUE(fs::is_empty(dest));
   } else if (expect_ == "error") {
     EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_FALSE(run.err.empty());

@@ -152,7 +152,7 @@ TEST(LargeMember, SigtermDuringAMemberLeavesItsTargetWhole) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
   for (int i = 0; i < 5; ++i) {
-    EXPECT_EQ(lzhtest::readFileBytes(out / name(i)), lzhtest::bytesOf(i < 2 ? "version 2" : "version 1")) << name(i);
+    EXPECT_EQ(lzhtest::readFileBytes(out / name(i)), lzhtest::bytesOf("version 1")) << name(i);
   }
   EXPECT_FALSE(fs::exists(temporary));
   fs::remove_all(dir);

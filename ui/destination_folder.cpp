@@ -2,6 +2,7 @@
 
 #include "core/app.h"
 #include "core/destination.h"
+#include "core/extract.h"
 #include "core/free_space.h"
 #include "platform/win32_text.h"
 #include "ui/user_output.h"
@@ -32,6 +33,8 @@ bool ensureDestination(HWND owner, UserOutput& output, SfxApp& app) {
 }
 
 bool prepareDestination(HWND owner, UserOutput& output, SfxApp& app) {
+  // A run killed in this folder is repaired before anything else happens there.
+  if (!recoverDestination(app)) return false;
   const SpaceNeed need = measureSpaceNeed(app, app.payload, app.destinationFolder);
   if (!need.enough()) {
     output.tell(owner, asWide(diskSpaceText(app.texts, need).c_str()), nullptr, MB_OK | MB_ICONEXCLAMATION);

@@ -12,4 +12,7 @@ inline constexpr int failed = 1;
 inline constexpr int cancelled = 2;
 // An unknown switch on the command line.
 inline constexpr int badCommandLine = 3;
+// A failed or aborted run could not be undone completely: the folder is not as it was, and
+// the next run of the installer finishes the undo from the journal left there.
+inline constexpr int notRestored = 4;
 }  // namespace exit_code

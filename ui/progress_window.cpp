@@ -103,6 +103,9 @@ void ProgressWindow::placeNearPointer() {
   SetWindowPos(window_, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// A failure before the run: 4 when a journal found in the folder could not be undone.
+int ProgressWindow::failureCode() const { return app_->undoFailed ? exit_code::notRestored : exit_code::failed; }
+
 // Sets the exit code and closes the window, which ends the program.
 void ProgressWindow::endProgram(int exitCode) {
   exitCode_ = exitCode;
@@ -124,7 +127,7 @@ void ProgressWindow::onStart() {
       // 0: confirmed; 1: the destination could not be created; 2: cancelled. -1: no dialog.
       const INT_PTR result = runDestinationDialog(instance_, window_, app, output_);
       if (result != 0) {
-        endProgram(result == exit_code::cancelled ? exit_code::cancelled : exit_code::failed);
+        endProgram(result == exit_code::cancelled ? exit_code::cancelled : failureCode());
         return;
       }
     }
@@ -136,7 +139,7 @@ void ProgressWindow::onStart() {
   const bool ready =
       confirmed ? ensureDestination(window_, output_, app) : prepareDestination(window_, output_, app);
   if (!ready) {
-    endProgram(exit_code::failed);
+    endProgram(failureCode());
     return;
   }
   worker_.reset(reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, workerEntry, &app, 0, nullptr)));
@@ -155,12 +158,14 @@ void ProgressWindow::onRunEnded(bool aborted) {
   WaitForSingleObject(worker_.get(), INFINITE);
   worker_.reset();
   SfxApp& app = *app_;
-  // An aborted run has removed the temporary file of the member it stopped in; its target
-  // keeps what it held.
+  // A failed or aborted run has been undone: the folder holds what it held before.
   int exitCode = exit_code::cancelled;
-  if (!aborted && app.errorFlag) {
+  if (app.undoFailed) {
+    exitCode = exit_code::notRestored;
+  } else if (!aborted && app.errorFlag) {
     exitCode = exit_code::failed;
-  } else if (!aborted && !closing_) {
+  } else if (!aborted) {
+    // A close that came during the commit was too late to stop it: the install is complete.
     // A shortcut that cannot be made does not keep the program from being started.
     bool done = true;
     if (app.settings.complete == 1) done = makeShortcuts(app);
@@ -172,13 +177,13 @@ void ProgressWindow::onRunEnded(bool aborted) {
 
 // Closing the window ends the program at once, except while the worker runs: it still uses
 // the archive file, the window and the output. Then the run is aborted like the abort
-// button does, the window disappears, and it is destroyed when the worker has ended.
+// button does (once the commit has begun, too late to change anything), the window
+// disappears, and it is destroyed when the worker has ended.
 void ProgressWindow::onClose() {
   if (!worker_) {
     DestroyWindow(window_);
     return;
   }
-  closing_ = true;
   app_->run.abort();
   ShowWindow(window_, SW_HIDE);
 }

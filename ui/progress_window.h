@@ -40,6 +40,7 @@ class ProgressWindow {
   void onClose();
   void showMemberPath(const wchar_t* path);
   void endProgram(int exitCode);
+  int failureCode() const;
 
   HINSTANCE instance_;
   const StubSwitches& switches_;
@@ -51,9 +52,6 @@ class ProgressWindow {
   // The extraction thread while it runs; joined when its end message arrives, so that
   // nothing it uses is released under it.
   ScopedHandle worker_;
-  // The window was closed while the worker ran: the run is being stopped, and the window
-  // goes away as soon as the worker has ended.
-  bool closing_ = false;
   // The process's exit code, posted with the quit message. Every way to the end sets it,
   // except closing the window, which is what it starts as.
   int exitCode_ = exit_code::cancelled;

@@ -17,13 +17,16 @@
 #include <windows.h>
 
 // Every function the stub calls in these DLLs, grouped by DLL. A function missing here
-// shows as an import of its DLL and fails the build's import check. kernel32's
-// GetUserDefaultUILanguage is resolved here too: in the import table, whose section is full,
-// its entry would grow the file by 512 bytes.
+// shows as an import of its DLL and fails the build's import check. Some of kernel32's
+// functions are resolved here too (the UI language, and the folder listing, flushing,
+// attributes and volume calls of the install transaction): in the import table, whose
+// section is full, their entries would grow the file by 512 bytes.
 #define ZOLT_SYSTEM_IMPORTS(DLL, FUNCTION)                                                              \
   DLL(comctl32) FUNCTION(InitCommonControlsEx)                                                        \
   DLL(gdi32) FUNCTION(GetTextExtentPoint32W) FUNCTION(SelectObject)                                   \
-  DLL(kernel32) FUNCTION(GetUserDefaultUILanguage)                                                    \
+  DLL(kernel32) FUNCTION(FindClose) FUNCTION(FindFirstFileExW) FUNCTION(FindNextFileW)                 \
+  FUNCTION(FlushFileBuffers) FUNCTION(GetDiskFreeSpaceW) FUNCTION(GetUserDefaultUILanguage)            \
+  FUNCTION(GetVolumePathNameW) FUNCTION(RemoveDirectoryW) FUNCTION(SetFileAttributesW)                 \
   DLL(ole32) FUNCTION(CoCreateInstance) FUNCTION(CoInitialize) FUNCTION(CoUninitialize)               \
   DLL(shell32) FUNCTION(ILFree) FUNCTION(SHBrowseForFolderW) FUNCTION(SHChangeNotify)                 \
   FUNCTION(SHGetFolderLocation) FUNCTION(SHGetPathFromIDListEx)                                      \

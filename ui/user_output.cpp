@@ -71,15 +71,15 @@ bool UserOutput::begin(const StubSwitches& switches, RunObserver& errors) {
   return false;
 }
 
-void UserOutput::tell(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type) {
+int UserOutput::tell(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type) {
   writeUtf8Line(log_.get(), "MSG ", text);
-  if (!silent_) {
-    MessageBoxW(owner, text, caption, type);
-  } else if (console_) {
+  if (!silent_) return MessageBoxW(owner, text, caption, type);
+  if (console_) {
     writeConsole(text);
   } else {
     writeUtf8Line(redirected_, "", text);
   }
+  return 0;
 }
 
 void UserOutput::logExtracted(const wchar_t* path) { writeUtf8Line(log_.get(), "OK ", path); }

@@ -20,8 +20,8 @@ class UserOutput {
 
   // One message: a box (owner, caption and type as MessageBoxW takes them) unless the run is
   // silent, then a line on the console; and "MSG <text>" in the log. Returns when the user
-  // has closed the box.
-  void tell(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type);
+  // has closed the box, with the button that closed it (0 when silent).
+  int tell(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type);
 
   // "OK <path>" in the log for a member written under path.
   void logExtracted(const wchar_t* path);

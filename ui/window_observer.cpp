@@ -32,6 +32,12 @@ void WindowRunObserver::showMessage(const char16_t* text, MessageKind kind) {
            unknownHeader ? MB_OK | MB_ICONERROR : BOX_WARNING);
 }
 
+// Modal on the worker, owned by the window, while the commit waits with the journal up to
+// date. With /S nobody can answer: the run is undone at once (tell returns 0).
+bool WindowRunObserver::askRetry(const char16_t* text) {
+  return output_.tell(window_.handle(), asWide(text), nullptr, MB_RETRYCANCEL | MB_ICONEXCLAMATION) == IDRETRY;
+}
+
 // The system's own text for the code, in a box without owner or caption of its own.
 void WindowRunObserver::showSystemError(uint32_t code, uint32_t boxType) {
   output_.tell(nullptr, asWide(systemErrorText(code).c_str()), nullptr, boxType);

@@ -17,6 +17,7 @@ class WindowRunObserver final : public RunObserver {
   void progressPercent(uint32_t percent) override;
   void showMessage(const char16_t* text, MessageKind kind) override;
   void showSystemError(uint32_t code, uint32_t boxType) override;
+  bool askRetry(const char16_t* text) override;
   void runEnded(bool aborted) override;
 
  private:

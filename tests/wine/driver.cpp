@@ -347,9 +347,14 @@ BOOL CALLBACK collectStaticText(HWND window, LPARAM context) {
   return TRUE;
 }
 
+// Under Wine a box can be found visible a moment before its text is set: asked again for
+// up to 3 s while it is empty.
 wstring messageBoxText(HWND box) {
   wstring text;
-  EnumChildWindows(box, collectStaticText, reinterpret_cast<LPARAM>(&text));
+  for (int attempt = 0; attempt < 60 && text.empty() && IsWindow(box); ++attempt) {
+    if (attempt) Sleep(50);
+    EnumChildWindows(box, collectStaticText, reinterpret_cast<LPARAM>(&text));
+  }
   return text;
 }
 
@@ -425,7 +430,8 @@ wstring launchedRecord(const wstring& folder, DWORD milliseconds) {
   return L"";
 }
 
-// Whether any temporary file of the run is left below folder.
+// Whether any temporary file of the run is left below folder: a staged file (.zsfx-part), an
+// old file moved aside (.zsfx-old) or the journal.
 bool temporaryFileLeft(const wstring& folder) {
   WIN32_FIND_DATAW found;
   HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
@@ -434,11 +440,75 @@ bool temporaryFileLeft(const wstring& folder) {
   do {
     const wstring name = found.cFileName;
     if (name == L"." || name == L"..") continue;
-    if (name.find(L".zsfx-part") != wstring::npos) left = true;
+    if (name.find(L".zsfx-") != wstring::npos || lstrcmpiW(name.c_str(), L"zsfx-journal.dat") == 0) left = true;
     if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) left = left || temporaryFileLeft(folder + L"\\" + name);
   } while (FindNextFileW(search, &found));
   FindClose(search);
   return left;
+}
+
+// What a user could compare of a tree, one line per entry, sorted: each file's path,
+// attributes, size, modification time and a hash of its bytes; each folder's path only
+// (a folder's times change with every entry made or removed in it).
+using Tree = std::vector<std::string>;
+
+std::string utf8(const wstring& text) {
+  const int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  std::string bytes(n, '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), bytes.data(), n, nullptr, nullptr);
+  return bytes;
+}
+
+wstring widen(const std::string& text) {
+  const int n = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0);
+  wstring wide(n, L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), wide.data(), n);
+  return wide;
+}
+
+void addToTree(const wstring& root, const wstring& relative, Tree& tree) {
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((root + relative + L"\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    const wstring name = found.cFileName;
+    if (name == L"." || name == L"..") continue;
+    const wstring path = relative + L"\\" + name;
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      tree.push_back(utf8(path.substr(1)) + "\\");
+      addToTree(root, path, tree);
+      continue;
+    }
+    uint64_t hash = 14695981039346656037ULL;  // FNV-1a of the bytes
+    for (unsigned char byte : fileBytes(root + path)) hash = (hash ^ byte) * 1099511628211ULL;
+    char line[160];
+    std::snprintf(line, sizeof line, " attributes %lx size %llu time %lld bytes %016llx",
+                  static_cast<unsigned long>(found.dwFileAttributes),
+                  (static_cast<unsigned long long>(found.nFileSizeHigh) << 32) | found.nFileSizeLow,
+                  unixModificationTime(root + path), static_cast<unsigned long long>(hash));
+    tree.push_back(utf8(path.substr(1)) + line);
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+}
+
+Tree treeOf(const wstring& folder) {
+  Tree tree;
+  addToTree(folder, L"", tree);
+  std::sort(tree.begin(), tree.end());
+  return tree;
+}
+
+// The folder holds exactly want: every line that differs is named.
+void expectTree(const wstring& folder, const Tree& want, const wstring& what) {
+  const Tree got = treeOf(folder);
+  if (got == want) return;
+  expect(false, what + L": " + folder + L" is not as expected");
+  for (const std::string& line : want) {
+    if (!std::binary_search(got.begin(), got.end(), line)) say(L"    missing: " + widen(line));
+  }
+  for (const std::string& line : got) {
+    if (!std::binary_search(want.begin(), want.end(), line)) say(L"    extra:   " + widen(line));
+  }
 }
 
 // ---------------------------------------------------------------- scenarios
@@ -617,8 +687,9 @@ void scenarioCannotCreate() {
   }
 }
 
-// A member whose CRC-16 does not match: the box names its path, its broken data is not
-// kept, the run stops there, and neither shortcuts nor the program follow.
+// A member whose CRC-16 does not match: the box names its path and says that nothing was
+// changed; the run is undone, the member before the damaged one with it, and neither
+// shortcuts nor the program follow.
 void scenarioCrcError() {
   const wstring name = L"crc-test";
   deleteShortcuts(name);
@@ -626,11 +697,9 @@ void scenarioCrcError() {
   Child child = launch(L"crc", run);
   HWND dialog = waitForDialog(child);
   if (dialog) click(dialog, IDOK);
-  answerMessageBox(child, L"ファイル corrupt.txt が壊れています。");
+  answerMessageBox(child, L"ファイル corrupt.txt が壊れています。\n何も変更していません。");
   expect(waitExit(child) == 1, L"exit code 1 after a CRC error");
-  expect(exists(run + L"\\bin\\launched.exe"), L"the member before the damaged one stays");
-  expect(!exists(run + L"\\corrupt.txt"), L"the damaged file is not kept");
-  expect(!exists(run + L"\\never.txt"), L"no member after the damaged one");
+  expect(folderEntries(run).empty(), L"nothing is kept, not even the member before the damaged one");
   for (int csidl : kShortcutFolders) expectShortcut(csidl, name, false, L"", L"");
   expect(launchedRecord(run + L"\\bin", 2000).empty(), L"no program after a failed run");
 }
@@ -797,22 +866,22 @@ void scenarioMemberPath() {
     sendTo(GetDlgItem(window, IDC_ABORT), BM_CLICK);
   }
   expect(waitExit(child) == 2, L"exit code 2 after abort");
-  expect(exists(dest + L"\\documents\\manuals\\japanese\\setup-guide\\readme.txt"), L"first member extracted under Program Files");
+  expect(!exists(dest), L"the aborted run removes the destination folder it created");
   removeTree(specialFolder(CSIDL_PROGRAM_FILES) + L"\\Zolt");
 }
 
-// What an earlier install left of the files the large case would replace.
-void installOldBigAndAfter(const wstring& run) {
+// What an earlier install left of the files the large case would replace: the tree as it
+// was before the run.
+Tree installOldBigAndAfter(const wstring& run) {
   writeWholeFile(run + L"\\big.bin", "big.bin version 1", 17);
   writeWholeFile(run + L"\\after.txt", "after.txt version 1", 19);
+  return treeOf(run);
 }
 
-void expectStoppedAtBigMember(const wstring& run, const wstring& shortcutName) {
-  expectCorpusFile(run, L"one.txt");
-  expect(exists(run + L"\\bin\\launched.exe"), L"members before the large one stay");
-  expect(fileBytes(run + L"\\big.bin") == "big.bin version 1", L"the large member's target keeps what it held");
-  expect(fileBytes(run + L"\\after.txt") == "after.txt version 1", L"the member after the large one is untouched");
-  expect(!temporaryFileLeft(run), L"the temporary file of the large member is gone");
+// An aborted run is undone: the folder holds exactly what it held (no member before the large
+// one, no temporary file), and neither shortcuts nor the program follow.
+void expectStoppedAtBigMember(const wstring& run, const Tree& before, const wstring& shortcutName) {
+  expectTree(run, before, L"after the abort");
   for (int csidl : kShortcutFolders) expectShortcut(csidl, shortcutName, false, L"", L"");
   expect(launchedRecord(run + L"\\bin", 2000).empty(), L"no program after an abort");
 }
@@ -822,7 +891,7 @@ void scenarioAbort() {
   const wstring name = L"abort-test";
   deleteShortcuts(name);
   const wstring run = freshRunFolder(L"abort");
-  installOldBigAndAfter(run);
+  const Tree before = installOldBigAndAfter(run);
   SetCursorPos(300, 200);  // the window is placed by the pointer
   Child child = launch(L"abort", run);
   if (HWND window = runUntilBigMember(child)) {
@@ -842,20 +911,20 @@ void scenarioAbort() {
     sendTo(abortButton, BM_CLICK);
   }
   expect(waitExit(child) == 2, L"exit code 2 after abort");
-  expectStoppedAtBigMember(run, name);
+  expectStoppedAtBigMember(run, before, name);
 }
 
 // Closing the window during the run: the worker is stopped and waited for before anything
-// is released, the partial file is deleted, and the program ends.
+// is released, the run is undone, and the program ends.
 void scenarioCloseDuringRun() {
   const wstring name = L"close-test";
   deleteShortcuts(name);
   const wstring run = freshRunFolder(L"close");
-  installOldBigAndAfter(run);
+  const Tree before = installOldBigAndAfter(run);
   Child child = launch(L"close", run);
   if (HWND window = runUntilBigMember(child)) PostMessageW(window, WM_CLOSE, 0, 0);
   expect(waitExit(child, 20000) == 2, L"exit code 2 soon after closing");
-  expectStoppedAtBigMember(run, name);
+  expectStoppedAtBigMember(run, before, name);
 }
 
 // Resources and the mark: what Explorer and archive tools look at without running the stub.
@@ -1054,12 +1123,13 @@ void scenarioSilentDamaged() {
   expect(!showsWindowBeforeExit(child), L"no window or box under /S");
   expect(waitExit(child, 30000) == 1, L"exit code 1");
   CloseHandle(output);
-  expect(exists(run + L"\\out\\bin\\launched.exe"), L"the member before the damaged one is written");
+  expect(!exists(run + L"\\out"), L"the run is undone: the folder it created is gone");
+  // A log line or a printed message is one line: its line breaks become spaces.
   const std::string log = fileBytes(run + L"\\crc log.txt");
-  expect(log == "OK bin/launched.exe\r\nMSG ファイル corrupt.txt が壊れています。\r\n",
-         L"the log holds the written member and the message (" + std::to_wstring(log.size()) + L" bytes)");
+  expect(log == "MSG ファイル corrupt.txt が壊れています。 何も変更していません。\r\n",
+         L"the log holds the message and no member (" + std::to_wstring(log.size()) + L" bytes)");
   const std::string printed = fileBytes(outputPath);
-  expect(printed == "ファイル corrupt.txt が壊れています。\r\n",
+  expect(printed == "ファイル corrupt.txt が壊れています。 何も変更していません。\r\n",
          L"the message goes to the redirected output (" + std::to_wstring(printed.size()) + L" bytes)");
 }
 
@@ -1198,8 +1268,10 @@ void scenarioFreeSpace() {
   expect(waitExit(child, 30000) == 1, L"exit code 1 without room");
   CloseHandle(output);
   const std::string printed = fileBytes(run + L"\\output.txt");
-  expect(printed.find("ディスクの空き容量が足りません。") != std::string::npos && printed.find("10.5 MB") != std::string::npos,
-         L"the message gives the need (10.5 MB) and what is free (" + std::to_wstring(printed.size()) + L" bytes)");
+  // The need: the member's 5 MiB in whole clusters, 1 KiB for the file, the journal and one
+  // cluster for the folder the run creates; the old files are not subtracted.
+  expect(printed.find("ディスクの空き容量が足りません。") != std::string::npos && printed.find("必要な空き容量: 5.3 MB") != std::string::npos,
+         L"the message gives the need (5.3 MB) and what is free (" + widen(printed) + L")");
   expect(!exists(L"T:\\app"), L"nothing created on the small drive");
   // With the dialog: the box comes on OK, and the dialog's folder is not created either.
   Child dialogRun = launch(L"five-mib", run, L"/D=T:\\app");
@@ -1242,27 +1314,28 @@ void installVersion1(const wstring& folder) {
   for (int i = 0; i < 5; ++i) writeVersion1(folder + L"\\file" + std::to_wstring(i) + L".bin", i);
 }
 
-// Members 1 and 2 hold version 2, the third's target (at third) and members 4 and 5 still
-// version 1, and no temporary file is left.
-void expectVersion1Kept(const wstring& folder, const wstring& third, const wstring& what) {
+// Every file holds the version given (the third at third), and no temporary file is left.
+void expectVersionKept(const wstring& folder, const wstring& third, int version, const wstring& what) {
   for (int i = 0; i < 5; ++i) {
     const wstring path = i == 2 ? third : folder + L"\\file" + std::to_wstring(i) + L".bin";
-    expect(fileBytes(path) == versionText(i < 2 ? 2 : 1, i), what + L": " + path + L" holds version " + (i < 2 ? L"2" : L"1"));
+    expect(fileBytes(path) == versionText(version, i), what + L": " + path + L" holds version " + std::to_wstring(version));
   }
   expect(!temporaryFileLeft(folder), what + L": no temporary file left");
 }
 
-// The third of five members fails: its CRC, a folder or a read-only file in its place, a
-// disk that fills while it is written (run.sh links tree\sub to the 4 MiB volume). Each run
-// ends with exit code 1 and a message naming the member; the installed files are whole.
+// The third of five members fails: its CRC, a folder in its place, a disk that fills while
+// it is written (run.sh mounts the 4 MiB volume on tree\sub). Each run ends with exit code 1
+// and a message naming the member, and every installed file keeps version 1, those before
+// the failure too. A read-only target is no failure: it is replaced like any other, and the
+// new file takes the archive's attributes.
 void scenarioFailedMemberKeepsTheOldFile() {
   const struct {
     const wchar_t* name;
     const wchar_t* caseName;
-    const char* said;  // the start of the message
+    const char* said;  // the start of the message, or null: the run succeeds
   } cases[] = {
       {L"crc", L"tree-crc", "ファイル file2.bin が壊れています。"},
-      {L"read-only", L"tree", "ファイル file2.bin を作成できません。"},
+      {L"read-only", L"tree", nullptr},
       {L"folder", L"tree", "file2.bin を解凍できません。同名のフォルダが存在します。"},
       {L"full", L"tree-full", "ファイル sub/file2.bin を書き込めません。"},
   };
@@ -1289,18 +1362,330 @@ void scenarioFailedMemberKeepsTheOldFile() {
       CreateDirectoryW(third.c_str(), nullptr);
     }
     Child child = launch(c.caseName, run, L"/S /LOG=\"" + run + L"\\log.txt\" /D=" + tree);
-    expect(waitExit(child, 30000) == 1, label + L": exit code 1");
+    expect(waitExit(child, 30000) == (c.said ? 1 : 0), label + L": exit code " + (c.said ? L"1" : L"0"));
     const std::string log = fileBytes(run + L"\\log.txt");
-    expect(log.find(std::string("OK file1.bin\r\nMSG ") + c.said) != std::string::npos,
-           label + L": the log names the member (" + std::to_wstring(log.size()) + L" bytes)");
+    if (c.said) {
+      expect(log.compare(0, 4 + std::strlen(c.said), std::string("MSG ") + c.said) == 0 &&
+                 log.find("何も変更していません。") != std::string::npos,
+             label + L": the log names the member and says that nothing was changed (" + widen(log) + L")");
+    } else {
+      expect((GetFileAttributesW(third.c_str()) & FILE_ATTRIBUTE_READONLY) == 0, label + L": the new file is not read-only");
+    }
     if (kind == L"folder") {
       expect(isFolder(third), label + L": the folder stays");
       RemoveDirectoryW(third.c_str());
       writeVersion1(third, 2);
     }
     SetFileAttributesW(third.c_str(), FILE_ATTRIBUTE_NORMAL);
-    expectVersion1Kept(tree, third, label);
+    expectVersionKept(tree, third, c.said ? 1 : 2, label);
   }
+}
+
+// ---------------------------------------------------------------- all or nothing
+
+// Runs a case with the arguments given (/S among them), its printed output captured; the
+// exit code.
+long runCaptured(const wchar_t* caseName, const wstring& arguments, std::string* printed = nullptr) {
+  const wstring runs = g_workDir + L"\\runs", outputPath = runs + L"\\captured-output.txt";
+  CreateDirectoryW(runs.c_str(), nullptr);
+  SECURITY_ATTRIBUTES inheritable = {sizeof(inheritable), nullptr, TRUE};
+  HANDLE output = CreateFileW(outputPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inheritable, CREATE_ALWAYS, 0, nullptr);
+  Child child = launch(caseName, runs, arguments, output);
+  const long code = waitExit(child);
+  CloseHandle(output);
+  if (printed) *printed = fileBytes(outputPath);
+  return code;
+}
+
+// The printed output contains text (UTF-8).
+void expectPrinted(const std::string& printed, const wstring& text, const wstring& what) {
+  expect(printed.find(utf8(text)) != std::string::npos, what + L": the message says \"" + text + L"\" (says \"" +
+                                                            widen(printed) + L"\")");
+}
+
+// Version 1 of the upgrade cases, installed into folder (emptied first) by the stub itself.
+void installUpgradeVersion1(const wstring& folder) {
+  removeTree(folder);
+  expect(runCaptured(L"up-v1", L"/S /D=" + folder) == 0, L"version 1 installs into " + folder);
+}
+
+// Both versions as runs that nobody stopped leave them: version 1, and version 2 over it.
+const Tree& referenceTree(int version) {
+  static Tree trees[2];
+  static bool made = false;
+  if (!made) {
+    made = true;
+    const wstring folder = freshRunFolder(L"up-reference") + L"\\app";
+    installUpgradeVersion1(folder);
+    trees[0] = treeOf(folder);
+    expect(runCaptured(L"up-v2", L"/S /D=" + folder) == 0, L"version 2 installs over version 1");
+    trees[1] = treeOf(folder);
+    expect(trees[0].size() == 7 && trees[1].size() == 9 && trees[0] != trees[1],
+           L"the references hold 5 and 6 files in 2 and 3 folders (" + std::to_wstring(trees[0].size()) + L", " +
+               std::to_wstring(trees[1].size()) + L" entries)");
+  }
+  return trees[version - 1];
+}
+
+// A failed upgrade leaves version 1 exactly, for member k of n failing at the start, in the
+// middle and at the end: a damaged member (whose trailer was made to match, so that only the
+// member's own CRC finds it), and a target that another program holds open without
+// FILE_SHARE_DELETE, so that it cannot be moved aside (/S undoes at once). Each run exits 1,
+// names the member and says that nothing was changed. Wine, like Windows, refuses to rename
+// a file open without FILE_SHARE_DELETE.
+void scenarioFailedUpgrade() {
+  const Tree& version1 = referenceTree(1);
+  const struct {
+    const wchar_t* caseName;
+    const wchar_t* heldOpen;  // the target held open, or null
+    wstring said;
+  } cases[] = {
+      {L"up-v2-damaged-0", nullptr, L"ファイル app.exe が壊れています。"},
+      {L"up-v2-damaged-3", nullptr, L"ファイル lib/a.dll が壊れています。"},
+      {L"up-v2-damaged-5", nullptr, L"ファイル data/c.txt が壊れています。"},
+      {L"up-v2", L"app.exe", L"app.exe は他のプログラムが使用中です。"},
+      {L"up-v2", L"lib\\a.dll", L"a.dll は他のプログラムが使用中です。"},
+      {L"up-v2", L"data\\c.txt", L"c.txt は他のプログラムが使用中です。"},
+  };
+  for (const auto& c : cases) {
+    const wstring what = wstring(c.caseName) + (c.heldOpen ? wstring(L" with ") + c.heldOpen + L" held open" : L"");
+    const wstring folder = freshRunFolder(L"up-failed") + L"\\app";
+    installUpgradeVersion1(folder);
+    HANDLE held = INVALID_HANDLE_VALUE;
+    if (c.heldOpen) {
+      held = CreateFileW((folder + L"\\" + c.heldOpen).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+      expect(held != INVALID_HANDLE_VALUE, what + L": the target is held open");
+    }
+    std::string printed;
+    expect(runCaptured(c.caseName, L"/S /D=" + folder, &printed) == 1, what + L": exit code 1");
+    if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+    expectPrinted(printed, c.said, what);
+    expectPrinted(printed, L"何も変更していません。", what);
+    expectTree(folder, version1, what);
+  }
+}
+
+// The disk fills while member k of n is staged: run.sh links fullup\app\data to the 4 MiB
+// volume, and data/big.bin (5 MiB) lands there, while the destination's own volume has room,
+// so the free-space check passes. The folder keeps version 1 exactly, exit code 1.
+void scenarioFullVolumeUpgrade() {
+  const wstring folder = g_workDir + L"\\fullup\\app";
+  if (!isFolder(folder + L"\\data")) {
+    say(L"  SKIP: no small volume at fullup\\app\\data (run.sh mounts one as root)");
+    return;
+  }
+  for (const wchar_t* caseName : {L"up-v2-full-0", L"up-v2-full-3", L"up-v2-full-6"}) {
+    // Emptied around the link, which stays: the data folder is the small volume.
+    for (const wstring& name : folderEntries(folder)) {
+      const wstring path = folder + L"\\" + name;
+      if (name == L"data") continue;
+      if (isFolder(path)) {
+        removeTree(path);
+      } else {
+        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileW(path.c_str());
+      }
+    }
+    for (const wstring& name : folderEntries(folder + L"\\data")) DeleteFileW((folder + L"\\data\\" + name).c_str());
+    expect(runCaptured(L"up-v1", L"/S /D=" + folder) == 0, L"version 1 installs over the small volume");
+    const Tree before = treeOf(folder);
+    expect(before.size() == 7, wstring(caseName) + L": version 1 is installed (" + std::to_wstring(before.size()) + L" entries)");
+    std::string printed;
+    expect(runCaptured(caseName, L"/S /D=" + folder, &printed) == 1, wstring(caseName) + L": exit code 1");
+    expectPrinted(printed, L"ファイル data/big.bin を書き込めません。", caseName);
+    expectPrinted(printed, L"何も変更していません。", caseName);
+    expectTree(folder, before, caseName);
+  }
+}
+
+// A fresh install that fails leaves nothing: the destination folder the run created is gone.
+// The stub enters its destination, and Windows cannot remove a process's current directory,
+// so the undo leaves it first; Wine removes a current directory all the same, so this
+// scenario cannot prove that step, only its result.
+void scenarioFailedFreshInstall() {
+  const wstring run = freshRunFolder(L"fresh-failed");
+  std::string printed;
+  expect(runCaptured(L"up-v2-damaged-3", L"/S /D=" + run + L"\\app", &printed) == 1, L"exit code 1");
+  expectPrinted(printed, L"ファイル lib/a.dll が壊れています。 何も変更していません。", L"fresh install");
+  const std::vector<wstring> left = folderEntries(run);
+  expect(left.empty(), L"nothing is left, not even the folders the run created (" +
+                           (left.empty() ? wstring() : left[0]) + L")");
+}
+
+// The loader holds a running program's files with FILE_SHARE_READ | FILE_SHARE_DELETE: such
+// a target is moved aside, so the upgrade succeeds, and its backup goes once the holder
+// closes it. (Under Windows the backup's name stays until then, delete pending; under Wine
+// the name goes when the last handle closes too.)
+void scenarioUpgradeOfARunningProgram() {
+  const wstring folder = freshRunFolder(L"up-running") + L"\\app";
+  installUpgradeVersion1(folder);
+  HANDLE held = CreateFileW((folder + L"\\app.exe").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+  expect(held != INVALID_HANDLE_VALUE, L"app.exe is held as the loader holds it");
+  std::string printed;
+  expect(runCaptured(L"up-v2", L"/S /D=" + folder, &printed) == 0, L"exit code 0 (prints \"" + widen(printed) + L"\")");
+  CloseHandle(held);
+  expectTree(folder, referenceTree(2), L"the upgrade of a running program");
+}
+
+// In the dialog, a target held without FILE_SHARE_DELETE: the commit stops on a Retry/Cancel
+// box that names it. Cancel undoes the run (version 1 exactly, exit code 1, after the box that
+// says so); Retry, once the holder has closed it, completes the upgrade (version 2, exit 0).
+void scenarioRetryOrCancelInUse() {
+  const wstring folder = freshRunFolder(L"up-retry") + L"\\app";
+  installUpgradeVersion1(folder);
+  for (const int answer : {IDCANCEL, IDRETRY}) {
+    const wstring what = answer == IDCANCEL ? L"Cancel" : L"Retry";
+    HANDLE held = CreateFileW((folder + L"\\lib\\b.dll").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                              nullptr);
+    expect(held != INVALID_HANDLE_VALUE, what + L": lib\\b.dll is held open");
+    Child child = launch(L"up-v2", g_workDir + L"\\runs", L"/D=" + folder);
+    if (HWND dialog = waitForDialog(child)) click(dialog, IDOK);
+    HWND box = waitForWindow(child, isMessageBox, 30000);
+    if (expect(box != nullptr, what + L": a box asks to retry")) {
+      const wstring text = messageBoxText(box);
+      expect(text.find(L"b.dll は他のプログラムが使用中です。") != wstring::npos, what + L": the box names the file (says \"" + text + L"\")");
+      expect(GetDlgItem(box, IDRETRY) && GetDlgItem(box, IDCANCEL), what + L": the box offers Retry and Cancel");
+      if (answer == IDRETRY) CloseHandle(held), held = INVALID_HANDLE_VALUE;
+      PostMessageW(box, WM_COMMAND, answer, 0);
+      for (int waited = 0; waited < 100 && IsWindow(box); ++waited) Sleep(50);  // gone before the next box
+    }
+    if (answer == IDCANCEL) {
+      answerMessageBox(child, L"\n何も変更していません。");
+      expect(waitExit(child) == 1, L"Cancel: exit code 1");
+      if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+      expectTree(folder, referenceTree(1), L"Cancel");
+    } else {
+      expectNoMessageUntilExit(child, L"Retry");
+      expect(waitExit(child) == 0, L"Retry: exit code 0");
+      expectTree(folder, referenceTree(2), L"Retry");
+    }
+  }
+}
+
+// Kills. The test build of the stub stops at a named step when ZOLT_PAUSE_AT names it, and
+// creates ZOLT_PAUSE_FILE there; the driver then asks run.sh to kill it from the Linux side
+// with SIGKILL (kill -9 of the process whose command line names the case behind the test
+// build), as a crash or a power cut would end it: no code of the stub runs after that.
+bool killFromLinux(Child& child) {
+  const wstring ask = g_workDir + L"\\kill.ask";
+  writeWholeFile(ask, "kill", 4);
+  const bool ended = WaitForSingleObject(child.info.hProcess, 15000) == WAIT_OBJECT_0;
+  DeleteFileW(ask.c_str());
+  waitExit(child, 1000);  // ends it with TerminateProcess if run.sh did not (a failure)
+  return ended;
+}
+
+bool runUntilPausedThenKill(const wchar_t* point, const wstring& folder) {
+  const wstring marker = g_workDir + L"\\runs\\paused.marker";
+  DeleteFileW(marker.c_str());
+  SetEnvironmentVariableW(L"ZOLT_PAUSE_AT", point);
+  SetEnvironmentVariableW(L"ZOLT_PAUSE_FILE", marker.c_str());
+  Child child = launch(L"hooks-up-v2", g_workDir + L"\\runs", L"/S /D=" + folder);
+  SetEnvironmentVariableW(L"ZOLT_PAUSE_AT", nullptr);
+  SetEnvironmentVariableW(L"ZOLT_PAUSE_FILE", nullptr);
+  const DWORD start = GetTickCount();
+  while (!exists(marker) && !hasExited(child) && GetTickCount() - start < 30000) Sleep(10);
+  const bool paused = exists(marker);
+  expect(paused, wstring(L"the test build stops at ") + point);
+  expect(killFromLinux(child), wstring(L"run.sh kills the run stopped at ") + point);
+  return paused;
+}
+
+// After a kill at each step, a run of the same file leaves exactly version 2, and a run of
+// version 1's file exactly version 1; except after "backups", where the commit had finished:
+// version 1 over version 2 then keeps the file only version 2 has (removing it is a later
+// install record's job). "recovering": killed at renamed-middle, then the next run killed
+// while it undoes that, then a run to the end.
+void scenarioKills() {
+  const Tree& version1 = referenceTree(1);
+  const Tree& version2 = referenceTree(2);
+  const wchar_t* points[] = {L"staged-first",       L"staged-middle",  L"staged-last",    L"commit-before-flush",
+                             L"commit-after-flush", L"renamed-first",  L"renamed-middle", L"renamed-last",
+                             L"backups",            L"recovering"};
+  for (const wchar_t* point : points) {
+    for (const bool againVersion2 : {true, false}) {
+      const wstring what = wstring(L"killed at ") + point + (againVersion2 ? L", then version 2" : L", then version 1");
+      const wstring folder = freshRunFolder(L"up-kill") + L"\\app";
+      installUpgradeVersion1(folder);
+      if (lstrcmpW(point, L"recovering") == 0) {
+        runUntilPausedThenKill(L"renamed-middle", folder);
+        runUntilPausedThenKill(L"recovering", folder);
+      } else {
+        runUntilPausedThenKill(point, folder);
+      }
+      expect(runCaptured(againVersion2 ? L"up-v2" : L"up-v1", L"/S /D=" + folder) == 0, what + L": exit code 0");
+      Tree want = againVersion2 ? version2 : version1;
+      if (!againVersion2 && lstrcmpW(point, L"backups") == 0) {
+        for (const std::string& line : version2) {
+          if (line.compare(0, 7, "plugins") == 0) want.push_back(line);
+        }
+        std::sort(want.begin(), want.end());
+      }
+      expectTree(folder, want, what);
+    }
+  }
+}
+
+// The CRC-32 of zip and of the journal's seals.
+uint32_t crc32Of(const std::string& bytes) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char byte : bytes) {
+    crc ^= byte;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+  }
+  return ~crc;
+}
+
+// A journal as an interrupted run writes it (see core/install_journal.h): the header, one
+// "file" entry (a file the run may have created, which recovery deletes) naming path, and a
+// seal whose CRC-32 is right.
+std::string journalNaming(const wstring& path) {
+  std::string bytes("ZSFXJRNL\x01\x00\x00\x00\x00\x00\x00\x00", 16);
+  bytes += '\x02';
+  bytes += static_cast<char>(path.size() & 0xFF);
+  bytes += static_cast<char>(path.size() >> 8);
+  for (wchar_t unit : path) bytes += static_cast<char>(unit & 0xFF), bytes += static_cast<char>(unit >> 8);
+  const uint32_t crc = crc32Of(bytes);
+  bytes += '\xFF';
+  for (int shift = 0; shift < 32; shift += 8) bytes += static_cast<char>(crc >> shift);
+  return bytes;
+}
+
+// A hostile journal in the folder, with a valid CRC-32, that names a file outside it (by
+// "..", either separator, or an absolute path): the run refuses with exit code 1 and says
+// so, and touches nothing inside or outside the folder.
+void scenarioHostileJournal() {
+  const wstring run = freshRunFolder(L"hostile-journal"), folder = run + L"\\app", bystander = run + L"\\outside.txt";
+  installUpgradeVersion1(folder);
+  writeWholeFile(bystander, "a bystander\r\n", 13);
+  const long long bystanderTime = unixModificationTime(bystander);
+  for (const wstring& named : {wstring(L"../outside.txt"), wstring(L"..\\outside.txt"), bystander}) {
+    const std::string journal = journalNaming(named);
+    writeWholeFile(folder + L"\\zsfx-journal.dat", journal.data(), static_cast<DWORD>(journal.size()));
+    const Tree before = treeOf(folder);
+    std::string printed;
+    expect(runCaptured(L"up-v2", L"/S /D=" + folder, &printed) == 1, L"a journal naming " + named + L": exit code 1");
+    expectPrinted(printed, L"使用できない中断されたインストールの記録があります。何も変更していません。", named);
+    expectTree(folder, before, L"a journal naming " + named);
+    expect(fileBytes(bystander) == "a bystander\r\n" && unixModificationTime(bystander) == bystanderTime,
+           L"a journal naming " + named + L": the file outside is untouched");
+  }
+}
+
+// The pause hook exists only in the test build: the shipped stub's bytes never name its
+// variable, in ASCII or UTF-16, while the test build's do (so the check can fail).
+void scenarioNoPauseHookShipped() {
+  const std::string shipped = fileBytes(g_workDir + L"\\stub.exe"), hooks = fileBytes(g_workDir + L"\\stub-testhooks.exe");
+  auto names = [](const std::string& bytes) {
+    const std::string ascii = "ZOLT_PAUSE_AT";
+    std::string wide;
+    for (char c : ascii) wide += c, wide += '\0';
+    return bytes.find(ascii) != std::string::npos || bytes.find(wide) != std::string::npos;
+  };
+  expect(!shipped.empty() && !names(shipped), L"the shipped stub has no pause hook");
+  expect(!hooks.empty() && names(hooks), L"the test build has its pause hook");
 }
 
 // ---------------------------------------------------------------- long paths
@@ -1639,7 +2024,7 @@ void scenarioEnglish() {
 
   Child damaged = launch(L"en-crc", run);
   if (HWND dialog = waitForDialog(damaged)) click(dialog, IDOK);
-  answerMessageBox(damaged, L"The file corrupt.txt is damaged.");
+  answerMessageBox(damaged, L"The file corrupt.txt is damaged.\nNothing was changed.");
   expect(waitExit(damaged) == 1, L"exit code 1 after a CRC error");
   expect(!exists(run + L"\\out\\corrupt.txt"), L"the damaged file is not kept");
 
@@ -1658,9 +2043,10 @@ void scenarioEnglish() {
   expect(waitExit(silent, 30000) == 1, L"exit code 1 under /S");
   CloseHandle(output);
   const std::string log = fileBytes(run + L"\\silent.log");
-  expect(log == "OK bin/launched.exe\r\nMSG The file corrupt.txt is damaged.\r\n",
+  expect(log == "MSG The file corrupt.txt is damaged. Nothing was changed.\r\n",
          L"the log's message is English (is \"" + wstring(log.begin(), log.end()) + L"\")");
-  expect(fileBytes(outputPath) == "The file corrupt.txt is damaged.\r\n", L"the printed message is English");
+  expect(fileBytes(outputPath) == "The file corrupt.txt is damaged. Nothing was changed.\r\n",
+         L"the printed message is English");
 }
 
 // A file made with --lang auto follows the user's Windows display language. Wine takes it
@@ -1819,6 +2205,14 @@ const Scenario kScenarios[] = {
     {L"free-space", scenarioFreeSpace},
     {L"quoted-switches", scenarioQuotedSwitches},
     {L"failed-member", scenarioFailedMemberKeepsTheOldFile},
+    {L"failed-upgrade", scenarioFailedUpgrade},
+    {L"full-volume-upgrade", scenarioFullVolumeUpgrade},
+    {L"failed-fresh-install", scenarioFailedFreshInstall},
+    {L"running-program-upgrade", scenarioUpgradeOfARunningProgram},
+    {L"retry-or-cancel", scenarioRetryOrCancelInUse},
+    {L"kills", scenarioKills},
+    {L"hostile-journal", scenarioHostileJournal},
+    {L"no-pause-hook", scenarioNoPauseHookShipped},
     {L"long-folder", scenarioLongFolder},
     {L"long-member", scenarioLongMember},
     {L"no-program", scenarioNoProgram},

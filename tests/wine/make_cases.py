@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Builds the self-extracting files that tests/wine/driver.exe runs.
 
-    make_cases.py STUB.exe DRIVER.exe CORPUS_DIR WORKDIR [BIG_MEMBER_MiB]
+    make_cases.py STUB.exe DRIVER.exe CORPUS_DIR WORKDIR [BIG_MEMBER_MiB [TESTHOOKS_STUB.exe]]
 
 Each case is the stub, a settings block and an LZH archive, written to WORKDIR/cases/NAME.exe.
 The archives are written here with level-2 headers and stored (-lh0-) members; the program
-to run is a copy of the driver named launched.exe. A copy of the stub goes to WORKDIR too.
+to run is a copy of the driver named launched.exe. A copy of the stub goes to WORKDIR too, and
+so does the stub's test build with the pause points when it is given: the kill scenarios run
+the upgrade's payload behind it.
 """
 import os
 import re
@@ -57,7 +59,7 @@ def extended(kind, data):
     return bytes([kind]) + data
 
 
-def member_header(path, size, crc, method=b"-lh0-"):
+def member_header(path, size, crc, method=b"-lh0-", attribute=0x20, time=TIME):
     """A level-2 header: base header, then the file-name and directory extended headers."""
     folder, _, name = path.rpartition("/")
     extensions = [extended(0x01, name.encode("ascii"))]
@@ -68,12 +70,12 @@ def member_header(path, size, crc, method=b"-lh0-"):
         body += struct.pack("<H", len(ext) + 2) + ext
     body += struct.pack("<H", 0)
     total = 24 + len(body)
-    return (struct.pack("<H", total) + method + struct.pack("<IIIBBH", size, size, TIME, 0x20, 2, crc) +
+    return (struct.pack("<H", total) + method + struct.pack("<IIIBBH", size, size, time, attribute, 2, crc) +
             b"M" + body)
 
 
-def member(path, data):
-    return member_header(path, len(data), crc16(data)) + data
+def member(path, data, attribute=0x20, time=TIME):
+    return member_header(path, len(data), crc16(data), attribute=attribute, time=time) + data
 
 
 def zero_member(path, size):
@@ -149,11 +151,54 @@ def write_damaged_downloads(work, stub, settings, members):
             out.write(data)
 
 
+# An application in two versions, for the all-or-nothing upgrade scenarios. Version 2 changes
+# every file (new bytes, sizes and times) and adds plugins/new.dll; version 1's VERSION.txt is
+# read-only, as some installers leave a file, so that the upgrade replaces a read-only target
+# and an undo must give the attribute back.
+UPGRADE_NAMES = ["app.exe", "plugins/new.dll", "VERSION.txt", "lib/a.dll", "lib/b.dll", "data/c.txt"]
+
+
+def upgrade_members(version):
+    names = [n for n in UPGRADE_NAMES if version == 2 or not n.startswith("plugins/")]
+    return [member(n, ("version %d of %s\r\n" % (version, n)).encode("ascii") * (7 * version),
+                   attribute=0x21 if version == 1 and n == "VERSION.txt" else 0x20, time=TIME + 1000 * version)
+            for n in names]
+
+
+def write_upgrade_cases(work, stub, hooks_stub):
+    """up-v1 and up-v2 (destination "app"); up-v2-damaged-K: member K of version 2 with one
+    flipped data byte, behind a trailer computed afterwards, so that the start-up check passes
+    and only the member's own CRC-16 finds it; up-v2-full-K: version 2 with a 5 MiB member
+    data/big.bin at position K, for a data folder that run.sh puts on the 4 MiB volume; and
+    hooks-up-v2: version 2 behind the stub's test build."""
+    settings = settings_block(destination="app")
+
+    def write(name, members, front=stub):
+        with open(os.path.join(work, "cases", name + ".exe"), "wb") as out:
+            out.write(front + with_trailer(settings + b"".join(members) + b"\x00"))
+
+    v1, v2 = upgrade_members(1), upgrade_members(2)
+    write("up-v1", v1)
+    write("up-v2", v2)
+    for k in (0, 3, 5):  # first, middle, last of six files
+        damaged = bytearray(v2[k])
+        damaged[-3] ^= 0x01  # in the data: the header's CRC-16 no longer matches
+        write("up-v2-damaged-%d" % k, v2[:k] + [bytes(damaged)] + v2[k + 1:])
+    big = member_header("data/big.bin", 5 << 20, 0) + bytes(5 << 20)  # zero bytes: CRC-16 0
+    for k in (0, 3, 6):  # first, middle, last of seven files
+        write("up-v2-full-%d" % k, v2[:k] + [big] + v2[k:])
+    if hooks_stub is not None:
+        write("hooks-up-v2", v2, front=hooks_stub)
+
+
 def main():
     stub_path, driver_path, corpus, work = sys.argv[1:5]
     big_mib = int(sys.argv[5]) if len(sys.argv) > 5 else 512
+    hooks_stub = open(sys.argv[6], "rb").read() if len(sys.argv) > 6 else None
     os.makedirs(os.path.join(work, "cases"), exist_ok=True)
     shutil.copyfile(stub_path, os.path.join(work, "stub.exe"))
+    if len(sys.argv) > 6:
+        shutil.copyfile(sys.argv[6], os.path.join(work, "stub-testhooks.exe"))
     stub = open(stub_path, "rb").read()
     driver = open(driver_path, "rb").read()
 
@@ -262,6 +307,7 @@ def main():
                               target="bin\\launched.exe", startmenu=3, desktop=1, sendto=2),
                [member("documents/manuals/english/setup-guide/readme.txt", b"readme\r\n"),
                 zero_member(LONG_PATH, big_mib << 20)])
+    write_upgrade_cases(work, stub, hooks_stub)
     for name, shortcut in (("abort", "abort-test"), ("close", "close-test")):
         write_case(work, stub, name,
                    settings_block(title="中断テスト", target="bin\\launched.exe", startmenu=2,

@@ -14,6 +14,7 @@ root=$(cd "$here/../.." && pwd)
 build=${ZOLT_WINDOWS_BUILD:-$root/build/windows}
 corpus=${ZOLT_CORPUS:-$root/tests/corpus}
 stub=$build/bin/zoltsfx-stub.exe
+hooks=$build/bin/zoltsfx-stub-testhooks.exe  # the stub's test build, with its pause points
 driver=$build/bin/driver.exe
 
 # Missing prerequisites skip the tests (exit code 77 for CTest), except in CI (any non-empty
@@ -27,8 +28,8 @@ skip() {
 for tool in wine xvfb-run xprop python3 openssl osslsigncode; do
   command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
-[ -f "$stub" ] && [ -f "$driver" ] && [ -f "$build/bin/planted.dll" ] ||
-  skip "build the windows preset first ($stub, $driver, planted.dll)"
+[ -f "$stub" ] && [ -f "$hooks" ] && [ -f "$driver" ] && [ -f "$build/bin/planted.dll" ] ||
+  skip "build the windows preset first ($stub, $hooks, $driver, planted.dll)"
 # The corpus is part of the repository: its absence is an error, never a reason to skip.
 [ -f "$corpus/manifest.json" ] || { echo "run.sh: no test corpus at $corpus" >&2; exit 2; }
 
@@ -37,7 +38,7 @@ wine_prepare_prefix
 
 work=$(mktemp -d /tmp/zolt-wine.XXXXXX)
 trap 'rm -rf "$work"' EXIT
-python3 "$here/make_cases.py" "$stub" "$driver" "$corpus" "$work" "${ZOLT_BIG_MIB:-256}"
+python3 "$here/make_cases.py" "$stub" "$driver" "$corpus" "$work" "${ZOLT_BIG_MIB:-256}" "$hooks"
 cp "$driver" "$work/driver.exe"
 # The DLL that records its own loading, for the planted-DLL scenario.
 cp "$build/bin/planted.dll" "$work/planted.dll"
@@ -65,12 +66,14 @@ fi
 small=$work/small
 mkdir -p "$small"
 if mount -t tmpfs -o size=4m zolt-small "$small" 2>/dev/null; then
-  trap 'umount "$small" 2>/dev/null; rm -rf "$work"' EXIT
+  trap 'umount "$work/fulldisk/tree/sub" "$work/fullup/app/data" 2>/dev/null; umount "$small" 2>/dev/null; rm -rf "$work"' EXIT
   ln -sfn "$small" "$WINEPREFIX/dosdevices/t:"
-  # For the disk that fills during a member: an installed tree whose sub folder lies on the
-  # small volume, while the tree itself has room.
-  mkdir -p "$work/fulldisk/tree" "$small/sub"
-  ln -sfn "$small/sub" "$work/fulldisk/tree/sub"
+  # For the disk that fills during a member: installed trees with one folder on the small
+  # volume, while the tree itself has room. Bind mounts, not links: a run follows no link
+  # inside its destination, and the folder must look like any other.
+  mkdir -p "$work/fulldisk/tree/sub" "$small/sub" "$work/fullup/app/data" "$small/data"
+  mount --bind "$small/sub" "$work/fulldisk/tree/sub"
+  mount --bind "$small/data" "$work/fullup/app/data"
 else
   rm -f "$WINEPREFIX/dosdevices/t:"
   [ -n "${CI:-}" ] && { echo "run.sh: cannot mount the small tmpfs the free-space scenario needs" >&2; exit 2; }
@@ -101,7 +104,12 @@ xvfb-run -a -s "-screen 0 1024x768x24" sh -c '
         rm -f "$work/x11-icon.ask"
         mv "$work/x11-icon.tmp" "$work/x11-icon.answer"
       fi
-      sleep 0.2
+      # The kill scenario: SIGKILL to the run of the test build of the stub that the driver started
+      # (the Wine process whose command line names a hooks-* case of this work folder).
+      if [ -f "$work/kill.ask" ]; then
+        for pid in $(pgrep -f "$(basename "$work").cases.hooks-"); do kill -9 "$pid"; done
+      fi
+      sleep 0.1
     done ) &
   xside=$!
   dpi() { wine reg add "HKCU\Control Panel\Desktop" /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1; wineserver -k 2>/dev/null; }
@@ -146,8 +154,8 @@ if [ -x "$zsfx" ] && mountpoint -q "$small"; then
     echo "FAIL free-space: zsfx extract: $(cat "$work/space.log")"; status=1
   fi
 fi
-# zsfx extract over the same installed tree: the member that does not fit fails, and its
-# target and the members after it keep version 1.
+# zsfx extract over the same installed tree: the member that does not fit fails, and the
+# whole run is undone: every file keeps version 1, and no temporary file is left.
 if [ -x "$zsfx" ] && mountpoint -q "$small"; then
   for i in 0 1 2 3 4; do printf 'version 1 of file%d.bin' "$i" > "$work/fulldisk/tree/file$i.bin"; done
   printf 'version 1 of file2.bin' > "$small/sub/file2.bin"
@@ -156,10 +164,12 @@ if [ -x "$zsfx" ] && mountpoint -q "$small"; then
   LC_ALL=C.UTF-8 "$zsfx" extract "$work/cases/tree-full.exe" -C "$work/fulldisk/tree" 2>"$work/full.log" &&
     { echo "FAIL full: zsfx extract reported success"; status=1; }
   kept=yes
-  for f in file3.bin file4.bin sub/file2.bin; do
+  for f in file0.bin file1.bin file3.bin file4.bin sub/file2.bin; do
     grep -q "^version 1 of $(basename "$f")\$" "$work/fulldisk/tree/$f" || kept=no
   done
-  if [ "$kept" = yes ] && grep -q "The file sub/file2.bin cannot be written." "$work/full.log" && ! ls "$small/sub" | grep -q zsfx-part; then
+  if [ "$kept" = yes ] && grep -q "The file sub/file2.bin cannot be written." "$work/full.log" &&
+    grep -q "Nothing was changed." "$work/full.log" &&
+    [ -z "$(find "$work/fulldisk/tree" -name '*.zsfx-*' -o -name zsfx-journal.dat)" ]; then
     echo "PASS full: zsfx extract keeps version 1 when the disk fills"
   else
     echo "FAIL full: zsfx extract on a full disk: $(cat "$work/full.log")"; status=1

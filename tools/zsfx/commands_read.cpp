@@ -31,6 +31,7 @@ struct ReadOptions {
   std::u16string directory;
   bool json = false;
   bool quiet = false;  // no progress bar
+  bool keepGoing = false;
   bool ok = false;
   uint32_t codePage = 0;  // of ANSI names: 0 is the system's (Windows) or 932 (elsewhere)
 };
@@ -54,6 +55,8 @@ ReadOptions parseReadOptions(const Arguments& args, bool allowJson, bool allowDi
       options.json = true;
     } else if (allowDirectory && arg == "-C" && i + 1 < args.size()) {
       options.directory = args[++i];
+    } else if (allowDirectory && arg == "--keep-going") {
+      options.keepGoing = true;
     } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
       usageError("unknown option " + arg);
       return options;
@@ -203,6 +206,18 @@ ExtractionRun* g_signalledRun = nullptr;
 extern "C" void abortRun(int) {
   if (g_signalledRun != nullptr) g_signalledRun->abort();
 }
+
+// The destination as a full path, before it exists: what the journal is looked for in.
+WideString fullDestination(const std::u16string& dir) {
+  if (dir.empty()) return currentDirectoryPath();
+  const char16_t first = dir[0];
+  if (first == u'/' || first == u'\\' || (dir.size() >= 2 && dir[1] == u':')) return WideString(dir.c_str());
+  WideString full = currentDirectoryPath();
+  full.ensureTrailingChar(u'/');
+  full.appendText(dir.c_str());
+  return full;
+}
+
 }  // namespace
 
 int runExtract(const Arguments& args) {
@@ -216,6 +231,10 @@ int runExtract(const Arguments& args) {
     printErr("zsfx: warning: " + inQuotes(earlier) + " and " + inQuotes(later) +
              " are both written here, but on Windows the later one replaces the earlier one\n");
   }
+  app.keepGoing = options.keepGoing;
+  // A run of any installer that was killed in this folder is repaired before anything else.
+  app.destinationFolder = fullDestination(options.directory);
+  if (!recoverDestination(app)) return app.undoFailed ? EXIT_NOT_RESTORED : EXIT_MEMBER_FAILED;
   // Room for the run, as the stub checks it, before anything is created.
   const WideString destination(options.directory.empty() ? u"." : options.directory.c_str());
   const SpaceNeed need = measureSpaceNeed(app, app.payload, destination);
@@ -250,8 +269,9 @@ int runExtract(const Arguments& args) {
   extractionWorker(&app);
   for (const int stop : kStopSignals) std::signal(stop, SIG_DFL);
   g_signalledRun = nullptr;
+  if (app.undoFailed) return EXIT_NOT_RESTORED;
   if (app.run.aborted()) {
-    printErr("zsfx: aborted\n");
+    printErr("zsfx: aborted; nothing was changed\n");
     return EXIT_MEMBER_FAILED;
   }
   return (app.errorFlag || command.observer.sawFailure()) ? EXIT_MEMBER_FAILED : EXIT_OK;

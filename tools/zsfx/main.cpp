@@ -11,7 +11,7 @@ namespace {
 const char kUsage[] =
     "usage: zsfx list FILE [--json] [--codepage N]\n"
     "       zsfx test FILE [--codepage N] [--quiet]\n"
-    "       zsfx extract FILE [-C DIR] [--codepage N] [--quiet]\n"
+    "       zsfx extract FILE [-C DIR] [--codepage N] [--quiet] [--keep-going]\n"
     "       zsfx settings FILE\n"
     "       zsfx make -o OUT.exe [--stub STUB.exe] (--archive IN.lzh | --from DIR)\n"
     "                 [--method lh0|lh5|lh6|lh7] [--level fast|normal|best] [--threads N]\n"
@@ -30,7 +30,8 @@ const char kUsage[] =
     "(on Windows, when the display language is Japanese), else English.\n"
     "SOURCE_DATE_EPOCH, when set, is the latest member time written.\n"
     "FILE is a self-extracting file or a plain LZH archive.\n"
-    "Exit status: 0 all good, 1 a member failed, 2 bad usage or not an archive.\n";
+    "Exit status: 0 all good, 1 a member failed, 2 bad usage or not an archive,\n"
+    "4 extract could not restore the folder after a failure (run it again).\n";
 
 // The stub is copied into every file made with it, so its terms matter to publishers:
 // MIT-0 asks for no notice in copies.
