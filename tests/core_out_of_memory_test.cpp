@@ -134,7 +134,7 @@ TEST(OutOfMemory, EachAllocationOfTheDecoderFailsTheMemberNamingIt) {
     }
     EXPECT_EQ(app.errorFlag, 1);
     ASSERT_EQ(observer.messages.size(), 1u);
-    EXPECT_EQ(observer.messages[0], u"ファイル " + name + u" を展開するメモリが足りません。");
+    EXPECT_EQ(observer.messages[0], u"ファイル " + name + u" を展開するメモリが足りません。\n何も変更していません。");
     EXPECT_TRUE(fs::is_empty(destination));
   }
 }
