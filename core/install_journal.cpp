@@ -150,12 +150,13 @@ void JournalWriter::add(uint8_t kind, const WideString* a, const WideString* b, 
   }
 }
 
-bool JournalWriter::seal() {
+bool JournalWriter::seal(bool flush) {
   const uint32_t crc = crc32Update(0, bytes_.begin(), bytes_.size());
   const uint8_t seal[5] = {JOURNAL_SEAL, static_cast<uint8_t>(crc), static_cast<uint8_t>(crc >> 8),
                            static_cast<uint8_t>(crc >> 16), static_cast<uint8_t>(crc >> 24)};
   put(seal, sizeof seal);
-  const bool written = file_.write(bytes_.begin() + written_, bytes_.size() - written_) && platform::flushFile(file_.handle());
+  const bool written = file_.write(bytes_.begin() + written_, bytes_.size() - written_) &&
+                       (!flush || platform::flushFile(file_.handle()));
   written_ = bytes_.size();
   return written;
 }

@@ -87,8 +87,9 @@ class JournalWriter {
   // Creates (replacing) the journal at path; false with the system's error.
   bool create(const char16_t* path, uint16_t flags);
   void add(uint8_t kind, const WideString* a = nullptr, const WideString* b = nullptr, const WideString* c = nullptr);
-  // Writes what was added since the last seal, then a seal, and flushes the file to the disk.
-  bool seal();
+  // Writes what was added since the last seal, then a seal, and (unless told not to) flushes
+  // the file to the disk.
+  bool seal(bool flush = true);
   void close() { file_.close(); }
   const uint8_t* bytes() const { return bytes_.begin(); }
   size_t size() const { return bytes_.size(); }

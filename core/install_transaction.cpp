@@ -312,8 +312,9 @@ bool InstallTransaction::commit(CommitRetry& retry) {
     journal_.add(JOURNAL_REPLACE, &item.path, &staged, &backup);
     ++renames;
   }
+  // A fresh install has nothing to rename: its files were written under their own names.
   pauseForTest("commit-before-flush");
-  if (!journal_.seal()) return systemFailure(failure_, journalName());
+  if (renames != 0 && !journal_.seal()) return systemFailure(failure_, journalName());
   pauseForTest("commit-after-flush");
   uint32_t renamed = 0;
   for (const PlannedItem& item : items_) {
@@ -335,8 +336,11 @@ bool InstallTransaction::commit(CommitRetry& retry) {
     }
     pauseForTest(renamed++, renames, "renamed-first", "renamed-middle", "renamed-last");
   }
+  // Not flushed: a process killed now leaves it in the system's cache, which the next run
+  // reads; after a power cut without it, the next run puts the old files back instead, and
+  // the folder is whole either way.
   journal_.add(JOURNAL_COMMITTED);
-  if (!journal_.seal()) return systemFailure(failure_, journalName());
+  if (!journal_.seal(false)) return systemFailure(failure_, journalName());
   return true;
 }
 
