@@ -293,7 +293,8 @@ void InstallTransaction::finishStaged(uint32_t index, int64_t unixTime) {
   const WideString path = full(nameOf(item, SUFFIX_STAGED));
   // A file whose time or attributes cannot be set is still a good file.
   platform::setFileTimes(path.c_str(), unixTime);
-  if (item.attributes != 0) platform::setFileAttributes(path.c_str(), item.attributes);
+  // A new file has the archive attribute already; only the others cost a call.
+  if ((item.attributes & ~platform::ATTRIBUTE_ARCHIVE) != 0) platform::setFileAttributes(path.c_str(), item.attributes);
 }
 
 void InstallTransaction::drop(uint32_t index) {
