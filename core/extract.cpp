@@ -13,6 +13,7 @@
 #include "core/output_paths.h"
 #include "core/settings.h"
 #include "core/test_pause.h"
+#include "platform/characters.h"
 #include "platform/platform.h"
 
 namespace {
@@ -77,6 +78,17 @@ class AskToRetry final : public CommitRetry {
   SfxApp& app_;
 };
 
+// The folder every path of the run and of its journal is relative to, with a final separator:
+// the full path the run writes through when the destination is too long to be the current
+// directory, else the destination itself (the current directory when it has no name).
+WideString destinationBase(const SfxApp& app) {
+  WideString base(app.outputBase.isEmpty() ? app.destinationFolder : app.outputBase);
+  if (base.isEmpty()) base = currentDirectoryPath();
+  const uint32_t n = base.length();
+  if (n != 0 && !isPathSeparator(*base.charAt(n - 1))) base.appendChar(u'\\');
+  return base;
+}
+
 class InstallRun {
  public:
   explicit InstallRun(SfxApp& app)
@@ -85,15 +97,6 @@ class InstallRun {
   void run();
 
  private:
-  static WideString destinationBase(const SfxApp& app) {
-    WideString base(app.outputBase.isEmpty() ? app.destinationFolder : app.outputBase);
-    if (base.isEmpty()) base = currentDirectoryPath();
-    if (!base.isEmpty()) {
-      const char16_t last = *base.charAt(base.length() - 1);
-      if (last != u'\\' && last != u'/') base.appendChar(u'\\');
-    }
-    return base;
-  }
   bool plan();
   bool stage();
   bool stageFile(const PlannedMember& member);
@@ -158,14 +161,11 @@ bool InstallRun::stageFile(const PlannedMember& member) {
     fail(transaction_.failure());
     return false;
   }
-  LzhHeader header;
-  static_cast<HeaderFields&>(header) = member.fields;
-  header.time = member.time;
   const DecodeResult result = decodeMember(app_.run, app_.archive, member.dataOffset, *output,
                                            member.fields.originalSize, member.fields.packedSize, member.kind.method);
   output.reset();  // closed before it is given its time, renamed or deleted
   if (app_.run.aborted()) return false;
-  const WideString verdict = memberFailureText(app_, header, member.path, result);
+  const WideString verdict = memberFailureText(app_, member.fields, member.path, result);
   if (verdict.hasText()) {
     fail(verdict);
     return false;
@@ -259,7 +259,7 @@ void InstallRun::run() {
 
 }  // namespace
 
-WideString memberFailureText(SfxApp& app, const LzhHeader& header, const WideString& path, const DecodeResult& result) {
+WideString memberFailureText(SfxApp& app, const HeaderFields& header, const WideString& path, const DecodeResult& result) {
   Text after = Text::corruptedAfter;
   switch (result.status) {
     case DecodeStatus::writeFailed:
@@ -314,11 +314,8 @@ void extractionWorker(SfxApp* app) {
 }
 
 bool recoverDestination(SfxApp& app) {
-  WideString base(app.destinationFolder);
-  if (base.isEmpty()) base = currentDirectoryPath();
-  base.ensureTrailingChar(u'\\');
   InstallFailure failure;
-  switch (recoverInstall(base, failure)) {
+  switch (recoverInstall(destinationBase(app), failure)) {
     case RecoveryResult::none:
     case RecoveryResult::recovered:
       return true;

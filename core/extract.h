@@ -25,7 +25,7 @@ bool recoverDestination(SfxApp& app);
 // The failure text of a member that the decoder ran to its end without an abort: a write
 // error, damaged packed data, memory that could not be had or a CRC that differs from the
 // header's; no text when it is good.
-WideString memberFailureText(SfxApp& app, const LzhHeader& header, const WideString& path, const DecodeResult& result);
+WideString memberFailureText(SfxApp& app, const HeaderFields& header, const WideString& path, const DecodeResult& result);
 // memberFailureText, shown (and app.errorFlag set) when there is one: zsfx test judges with it.
 bool acceptDecodedMember(SfxApp& app, const LzhHeader& header, const WideString& path,
                          const DecodeResult& result);

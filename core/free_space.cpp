@@ -4,7 +4,6 @@
 #include "core/member_kind.h"
 #include "core/member_walk.h"
 #include "core/output_paths.h"
-#include "core/payload_check.h"
 #include "core/target_survey.h"
 #include "platform/characters.h"
 #include "platform/platform.h"
@@ -54,8 +53,7 @@ void appendMegabytes(WideString& text, uint64_t bytes, bool roundUp) {
 
 }  // namespace
 
-SpaceNeed measureSpaceNeed(SfxApp& app, const PayloadSurvey& survey, const WideString& destination) {
-  (void)survey;  // the count needs each member's path, which the survey does not keep
+SpaceNeed measureSpaceNeed(SfxApp& app, const WideString& destination) {
   SpaceNeed need;
   WideString existing;
   const bool found = existingFolderNear(destination, existing);

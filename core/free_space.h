@@ -8,7 +8,6 @@
 #include "core/wide_string.h"
 
 struct SfxApp;
-struct PayloadSurvey;
 
 struct SpaceNeed {
   uint64_t needed = 0;     // bytes the run takes on the destination's volume
@@ -51,7 +50,7 @@ class SpaceCount {
 // destination's volume), and the space free on the volume of destination, or of its nearest
 // existing parent when it does not exist yet. Walks app's archive from its start and leaves
 // it there.
-SpaceNeed measureSpaceNeed(SfxApp& app, const PayloadSurvey& survey, const WideString& destination);
+SpaceNeed measureSpaceNeed(SfxApp& app, const WideString& destination);
 
 // "ディスクの空き容量が足りません。..." (in texts' language) with both figures in MB.
 WideString diskSpaceText(const RunTexts& texts, const SpaceNeed& need);

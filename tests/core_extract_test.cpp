@@ -204,27 +204,6 @@ TEST_F(Extraction, FoldersOfAMemberAreCreatedWithoutADirectoryEntry) {
   EXPECT_EQ(app.errorFlag, 0);
 }
 
-// What a folder holds, as the user would compare it: every name, its kind, size, bytes,
-// write permission and modification time.
-std::vector<std::string> snapshot(const fs::path& root) {
-  std::vector<std::string> out;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    std::string line = fs::relative(entry.path(), root).generic_string();
-    if (entry.is_directory()) {
-      out.push_back(line + "/");
-      continue;
-    }
-    struct stat info {};
-    stat(entry.path().c_str(), &info);
-    const Bytes bytes = readFileBytes(entry.path());
-    line += " " + std::to_string(bytes.size()) + " " + std::string(bytes.begin(), bytes.end()) + " " +
-            std::to_string(info.st_mode & 0777) + " " + std::to_string(info.st_mtime);
-    out.push_back(line);
-  }
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
 // Version 2 over an installed version 1 fails at its first, middle or last member, in each
 // way a member can fail: the folder then holds exactly version 1 (names, sizes, bytes,
 // permissions, times), with nothing left of the run, and one message names what failed and
@@ -262,7 +241,7 @@ TEST_F(Extraction, AFailedUpgradeLeavesTheOldVersionExactly) {
       // A read-only old file is replaced like any other, and put back as it was.
       fs::permissions(destination / name(1), fs::perms::owner_read | fs::perms::group_read);
       writeFileBytes(destination / "user.txt", bytesOf("the user's own"));
-      const std::vector<std::string> before = snapshot(destination);
+      const std::vector<std::string> before = treeSnapshot(destination);
 
       std::vector<Member> members;
       for (int i = 0; i < 5; ++i) members.push_back(stored(i == 3 ? "sub/" + name(i) : name(i), newContent(i)));
@@ -279,7 +258,7 @@ TEST_F(Extraction, AFailedUpgradeLeavesTheOldVersionExactly) {
       app.errorFlag = 0;
       run(encodeArchive(members));
 
-      EXPECT_EQ(snapshot(destination), before);
+      EXPECT_EQ(treeSnapshot(destination), before);
       EXPECT_TRUE(observer.extracted.empty());
       EXPECT_EQ(app.errorFlag, what == "abort" ? app.errorFlag : 1);
       EXPECT_FALSE(app.undoFailed);
@@ -504,13 +483,13 @@ TEST_F(Extraction, SpaceNeededCountsClustersEntriesFoldersAndTheJournal) {
   open(encodeArchive(members));
   const uint64_t cluster = platform::clusterSize(destination.u16string().c_str());
   ASSERT_GT(cluster, 0u);
-  const SpaceNeed need = measureSpaceNeed(app, app.payload, WideString(destination.u16string().c_str()));
+  const SpaceNeed need = measureSpaceNeed(app, WideString(destination.u16string().c_str()));
   const uint64_t floor = 400 * (cluster + 1024) + cluster;
   EXPECT_GE(need.needed, floor);
   EXPECT_LE(need.needed, floor + 128 * 1024);  // the journal: under 100 KB for 400 names
   EXPECT_TRUE(need.known);
   // A folder that does not exist yet is measured on its nearest existing parent.
-  const SpaceNeed below = measureSpaceNeed(app, app.payload, WideString((destination / "new" / "deeper").u16string().c_str()));
+  const SpaceNeed below = measureSpaceNeed(app, WideString((destination / "new" / "deeper").u16string().c_str()));
   EXPECT_EQ(below.needed, need.needed);
   EXPECT_TRUE(below.known);
   SpaceNeed shown;

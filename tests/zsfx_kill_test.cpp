@@ -45,26 +45,6 @@ Bytes versionArchive(int version) {
   return encodeArchive(members);
 }
 
-// Everything a user could compare: names, kinds, sizes, bytes, write permission, times.
-std::vector<std::string> snapshot(const fs::path& root) {
-  std::vector<std::string> out;
-  if (!fs::exists(root)) return out;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    std::string line = fs::relative(entry.path(), root).generic_string();
-    if (entry.is_directory()) {
-      out.push_back(line + "/");
-      continue;
-    }
-    struct stat info {};
-    stat(entry.path().c_str(), &info);
-    const Bytes bytes = readFileBytes(entry.path());
-    out.push_back(line + " " + std::string(bytes.begin(), bytes.end()) + " " + std::to_string(info.st_mode & 0777) +
-                  " " + std::to_string(info.st_mtime));
-  }
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
 int runExtract(const char* program, const fs::path& archive, const fs::path& folder) {
   const pid_t child = fork();
   if (child == 0) {
@@ -114,9 +94,9 @@ TEST_P(KilledUpgrade, TheNextRunOfEitherVersionLeavesThatVersionExactly) {
   // What each version looks like, installed by runs nobody stopped.
   const fs::path reference = scratch.path() / "reference";
   ASSERT_EQ(runExtract(ZOLT_ZSFX_PATH, v1, reference), 0);
-  const std::vector<std::string> version1 = snapshot(reference);
+  const std::vector<std::string> version1 = treeSnapshot(reference);
   ASSERT_EQ(runExtract(ZOLT_ZSFX_PATH, v2, reference), 0);
-  const std::vector<std::string> version2 = snapshot(reference);
+  const std::vector<std::string> version2 = treeSnapshot(reference);
   ASSERT_NE(version1, version2);
 
   const std::string point = GetParam();
@@ -140,7 +120,7 @@ TEST_P(KilledUpgrade, TheNextRunOfEitherVersionLeavesThatVersionExactly) {
       expected.push_back("plugins/new.dll only in version 2 420 0");
       std::sort(expected.begin(), expected.end());
     }
-    EXPECT_EQ(snapshot(app), expected);
+    EXPECT_EQ(treeSnapshot(app), expected);
   }
 }
 

@@ -35,7 +35,7 @@ bool ensureDestination(HWND owner, UserOutput& output, SfxApp& app) {
 bool prepareDestination(HWND owner, UserOutput& output, SfxApp& app) {
   // A run killed in this folder is repaired before anything else happens there.
   if (!recoverDestination(app)) return false;
-  const SpaceNeed need = measureSpaceNeed(app, app.payload, app.destinationFolder);
+  const SpaceNeed need = measureSpaceNeed(app, app.destinationFolder);
   if (!need.enough()) {
     output.tell(owner, asWide(diskSpaceText(app.texts, need).c_str()), nullptr, MB_OK | MB_ICONEXCLAMATION);
     return false;

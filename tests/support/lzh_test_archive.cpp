@@ -1,5 +1,8 @@
 #include "support/lzh_test_archive.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <fstream>
 #include <random>
 #include <stdexcept>
@@ -215,6 +218,30 @@ std::unique_ptr<ReadContext> openForReading(const std::filesystem::path& path) {
 std::unique_ptr<ReadContext> openBytes(const ScratchFolder& folder, const std::string& name, const Bytes& bytes) {
   writeFileBytes(folder.path() / name, bytes);
   return openForReading(folder.path() / name);
+}
+
+}  // namespace lzhtest
+
+namespace lzhtest {
+
+std::vector<std::string> treeSnapshot(const std::filesystem::path& root) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> out;
+  if (!fs::exists(root)) return out;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    const std::string line = fs::relative(entry.path(), root).generic_string();
+    if (entry.is_directory()) {
+      out.push_back(line + "/");
+      continue;
+    }
+    struct stat info {};
+    stat(entry.path().c_str(), &info);
+    const Bytes bytes = readFileBytes(entry.path());
+    out.push_back(line + " " + std::string(bytes.begin(), bytes.end()) + " " + std::to_string(info.st_mode & 0777) +
+                  " " + std::to_string(info.st_mtime));
+  }
+  std::sort(out.begin(), out.end());
+  return out;
 }
 
 }  // namespace lzhtest

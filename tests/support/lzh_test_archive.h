@@ -62,6 +62,9 @@ Bytes patternBytes(size_t n, uint32_t seed = 1);
 
 void writeFileBytes(const std::filesystem::path& path, const Bytes& bytes);
 Bytes readFileBytes(const std::filesystem::path& path);
+// What a folder holds, as a user would compare it: one sorted line per item with its path,
+// and for a file its bytes, permission bits and modification time. Empty when root is missing.
+std::vector<std::string> treeSnapshot(const std::filesystem::path& root);
 
 // A fresh folder under the system's temporary folder, removed with everything in it when
 // the object goes.

@@ -237,7 +237,7 @@ int runExtract(const Arguments& args) {
   if (!recoverDestination(app)) return app.undoFailed ? EXIT_NOT_RESTORED : EXIT_MEMBER_FAILED;
   // Room for the run, as the stub checks it, before anything is created.
   const WideString destination(options.directory.empty() ? u"." : options.directory.c_str());
-  const SpaceNeed need = measureSpaceNeed(app, app.payload, destination);
+  const SpaceNeed need = measureSpaceNeed(app, destination);
   if (!need.enough()) {
     printErr("zsfx: " + inQuotes(destination.c_str()) + ": not enough free space: " +
              std::to_string((need.needed + 999999) / 1000000) + " MB needed, " +
